@@ -195,24 +195,39 @@ for component in runtime library development; do
     printf '%s' "$overrides" >"$root/usr/share/lintian/overrides/$package"
   fi
 
-  # A shared library: its shlibs line and the trigger that runs ldconfig.
-  echo "shlibs:Depends=" >"$work/debian/$package.substvars"
+  # A shared library: its shlibs line, its symbols file (each symbol with the version
+  # that brought it; a recorded packaging/deb/<package>.symbols is the reference when
+  # present) and the trigger that runs ldconfig.
+  shared=0
   while IFS= read -r -d '' file; do
     soname=$(objdump -p "$file" | sed -n 's/^ *SONAME *//p')
     if [[ $soname =~ ^(.+)\.so\.([0-9]+)$ ]]; then
       echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} $package (>= $version)" >>"$root/DEBIAN/shlibs"
-      echo "activate-noawait ldconfig" >"$root/DEBIAN/triggers"
+      shared=1
     fi
   done < <(find "$root/usr/lib" -type f -name 'lib*.so.*' -print0 2>/dev/null | sort -z)
+  if [[ $shared -eq 1 ]]; then
+    echo "activate-noawait ldconfig" >"$root/DEBIAN/triggers"
+    if [[ -f $source_dir/packaging/deb/$package.symbols ]]; then
+      cp "$source_dir/packaging/deb/$package.symbols" "$work/debian/$package.symbols"
+    fi
+    (cd "$work" && dpkg-gensymbols -q -p"$package" -P"debian/$package" -v"$version" -O"debian/$package/DEBIAN/symbols")
+    # Packages built against the library take their minimal versions from here.
+    if ! grep -q '^\* Build-Depends-Package:' "$root/DEBIAN/symbols"; then
+      sed -i "1a * Build-Depends-Package: $(package_for development)" "$root/DEBIAN/symbols"
+    fi
+  fi
 
   # Depends on the shared libraries the dynamically linked files need.
   dynamic=()
   while IFS= read -r -d '' file; do
     if is_elf "$file" && ! is_static_elf "$file"; then dynamic+=("$file"); fi
   done < <(find "$root/usr" -type f -print0 | sort -z)
+  : >"$work/debian/$package.substvars"
   if [[ ${#dynamic[@]} -gt 0 ]]; then
     (cd "$work" && dpkg-shlibdeps -T"debian/$package.substvars" "${dynamic[@]}")
   fi
+  grep -q '^shlibs:Depends=' "$work/debian/$package.substvars" || echo "shlibs:Depends=" >>"$work/debian/$package.substvars"
 
   # Owner root:root is set by dpkg-deb; modes here: 0755 for folders and executables,
   # 0644 for everything else.
