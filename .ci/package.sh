@@ -73,10 +73,10 @@ echo "== packages: lintian finds no error and no warning"
 debs=("$first"/*.deb)
 for deb in "${debs[@]}"; do
   echo "-- ${deb##*/}"
-  failed=0
-  output=$(lintian --fail-on error,warning --display-info --pedantic --show-overrides "$deb" 2>&1) || failed=1
-  grep -v '^running with root privileges' <<<"$output" || true
-  [[ $failed -eq 0 ]] || { echo "lintian: ${deb##*/} has errors or warnings"; exit 1; }
+  # Shown with the overrides and their reasons; an overridden tag still fails the run
+  # that shows it, so the verdict comes from a second run.
+  lintian --display-info --pedantic --show-overrides "$deb" 2>&1 | grep -v '^running with root privileges' || true
+  lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || { echo "lintian: ${deb##*/} has errors or warnings"; exit 1; }
 done
 
 names=()

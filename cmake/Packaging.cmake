@@ -1,6 +1,7 @@
 # Packages: a .tar.gz of the whole install tree made by CPack (a .zip for Windows), and on
 # Debian the packages vintrel, libvintrelN and libvintrel-dev, one per install component,
-# made by packaging/deb/build-debs.sh with dpkg-deb once CPack is done.
+# made by packaging/deb/build-debs.sh with dpkg-deb once CPack is done
+# (packaging/cpack-post-build.cmake).
 #
 #   cmake --workflow --preset package     (packages land in build/package/)
 #
@@ -19,6 +20,7 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
   set(CPACK_GENERATOR TGZ)
+  set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/cpack-post-build.cmake")
   # The Debian packages need dpkg-deb, dpkg-gencontrol and dpkg-shlibdeps (dpkg-dev);
   # CPack's own DEB generator neither compresses manual pages nor writes the copyright
   # file and changelog each package needs, so a script makes them from the components.
@@ -26,7 +28,6 @@ else()
   if(VINTREL_DPKG_GENCONTROL)
     configure_file("${PROJECT_SOURCE_DIR}/packaging/deb/control.in" "${PROJECT_BINARY_DIR}/deb/control" @ONLY)
     set(CPACK_VINTREL_BINARY_DIR "${PROJECT_BINARY_DIR}")
-    set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/deb/cpack-post-build.cmake")
   else()
     message(STATUS "dpkg-gencontrol not found (package dpkg-dev): no Debian packages")
   endif()

@@ -33,7 +33,10 @@ out=$(mkdir -p "${2:-$1}" && cd "${2:-$1}" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
-  SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct)
+  if ! SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null); then
+    echo "deb: SOURCE_DATE_EPOCH is unset and $source_dir is no git checkout: today's time stamps"
+    SOURCE_DATE_EPOCH=$(date +%s)
+  fi
 fi
 export SOURCE_DATE_EPOCH
 
