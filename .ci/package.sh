@@ -37,12 +37,14 @@ for file in "$first"/*.deb "$first"/*.tar.gz; do
   packages+=("$file")
   name=${file##*/}
   if ! cmp -s "$file" "$second/$name"; then
-    echo "$name differs between the two builds; the files inside that differ:"
+    echo "$name differs between the two builds; the entries and the files inside that differ:"
     mkdir -p "$work/a" "$work/b"
     if [[ $name == *.deb ]]; then
+      diff <(dpkg-deb -I "$file"; dpkg-deb -c "$file") <(dpkg-deb -I "$second/$name"; dpkg-deb -c "$second/$name") | head -n 40 || true
       dpkg-deb -R "$file" "$work/a"
       dpkg-deb -R "$second/$name" "$work/b"
     else
+      diff <(tar -tvzf "$file") <(tar -tvzf "$second/$name") | head -n 40 || true
       tar -xzf "$file" -C "$work/a"
       tar -xzf "$second/$name" -C "$work/b"
     fi
