@@ -153,6 +153,7 @@ made=()
 for component in runtime library development; do
   package=$(package_for "$component")
   root="$work/debian/$package"
+  rm -f "$out/${package}"_*.deb "$out/${package}"_*.deb.sha256 # from an earlier run
   DESTDIR="$root" cmake --install "$build" --component "$component" --prefix /usr --strip >/dev/null
   if [[ -z $(find "$root" -mindepth 1 ! -type d -print -quit 2>/dev/null) ]]; then
     echo "deb: component $component installs nothing: no $package package"
