@@ -1,44 +1,123 @@
 #!/usr/bin/env bash
-# Install and packages: makes the .deb and the .tar.gz, checks the manual page, installs
-# the .deb, runs vintrel from PATH and removes the package again.
+# Install and packages: builds the packages twice, from two clean clones of the current
+# commit in different directories, and requires bit-identical files; checks the manual
+# page and the .tar.gz, runs lintian on each .deb, then installs the .deb files, runs
+# vintrel from PATH, checks the manual pages and the development files, and removes the
+# packages again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
 
-if ! command -v man >/dev/null || ! command -v groff >/dev/null; then
-  apt-get install -y -qq --no-install-recommends man-db groff-base >/dev/null
-fi
+apt-get install -y -qq --no-install-recommends man-db groff-base lintian dpkg-dev git >/dev/null
 
-echo "== packages: build the release executable and make the .deb and the .tar.gz"
-cmake --workflow --preset package
+commit=$(git rev-parse HEAD)
+if [[ -n $(git status --porcelain --untracked-files=no) ]]; then
+  echo "packages: uncommitted changes are not in the packages: they are built from $commit"
+fi
+work=$(mktemp -d /tmp/vintrel-package.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# SOURCE_DATE_EPOCH stays unset: the packaging takes the commit's date by itself.
+build_from_clone() {
+  git clone -q --no-hardlinks "$PWD" "$1"
+  git -C "$1" checkout -q --detach "$commit"
+  (cd "$1" && env -u SOURCE_DATE_EPOCH cmake --workflow --preset package >"$1.log" 2>&1) \
+    || { cat "$1.log"; exit 1; }
+}
+echo "== packages: build twice, in $work/one and $work/elsewhere/two"
+build_from_clone "$work/one"
+mkdir -p "$work/elsewhere"
+build_from_clone "$work/elsewhere/two"
+first="$work/one/build/package"
+second="$work/elsewhere/two/build/package"
+
+echo "== packages: the two builds are bit-identical"
+packages=()
+for file in "$first"/*.deb "$first"/*.tar.gz; do
+  packages+=("$file")
+  name=${file##*/}
+  if ! cmp -s "$file" "$second/$name"; then
+    echo "$name differs between the two builds; the entries and the files inside that differ:"
+    mkdir -p "$work/a" "$work/b"
+    if [[ $name == *.deb ]]; then
+      diff <(dpkg-deb -I "$file"; dpkg-deb -c "$file") <(dpkg-deb -I "$second/$name"; dpkg-deb -c "$second/$name") | head -n 40 || true
+      dpkg-deb -R "$file" "$work/a"
+      dpkg-deb -R "$second/$name" "$work/b"
+    else
+      diff <(tar -tvzf "$file") <(tar -tvzf "$second/$name") | head -n 40 || true
+      tar -xzf "$file" -C "$work/a"
+      tar -xzf "$second/$name" -C "$work/b"
+    fi
+    diff -rq "$work/a" "$work/b" || true
+    exit 1
+  fi
+done
+[[ $(ls "$first"/*.deb "$first"/*.tar.gz | wc -l) -eq $(ls "$second"/*.deb "$second"/*.tar.gz | wc -l) ]]
+(cd "$first" && sha256sum -- *.deb *.tar.gz)
 
 echo "== packages: the manual page renders without a warning"
-warnings=$(groff -man -Tutf8 -ww -z build/package/docs/vintrel.1 2>&1)
+warnings=$(groff -man -Tutf8 -ww -z "$first/docs/vintrel.1" 2>&1)
 if [[ -n $warnings ]]; then
   echo "$warnings"
   exit 1
 fi
-man -l build/package/docs/vintrel.1 >/dev/null
+man -l "$first/docs/vintrel.1" >/dev/null
 
 echo "== packages: the .tar.gz holds the program, the manual page and the documents"
-tgz=$(echo build/package/vintrel-*-Linux.tar.gz)
+tgz=$(echo "$first"/vintrel-*-Linux.tar.gz)
 listing=$(tar -tzf "$tgz")
 for file in bin/vintrel share/man/man1/vintrel.1 share/doc/vintrel/README.md share/doc/vintrel/LICENSE \
   share/doc/vintrel/CHANGELOG.md; do
   grep -q "/$file\$" <<<"$listing" || { echo "missing from $tgz: $file"; exit 1; }
 done
 
-if [[ $(id -u) -ne 0 ]] || dpkg -s vintrel >/dev/null 2>&1; then
-  echo "packages: not root, or vintrel already installed: the .deb is not tried here"
+echo "== packages: lintian finds no error and no warning"
+debs=("$first"/*.deb)
+for deb in "${debs[@]}"; do
+  echo "-- ${deb##*/}"
+  # Shown with the overrides and their reasons; an overridden tag still fails the run
+  # that shows it, so the verdict comes from a second run.
+  lintian --display-info --pedantic --show-overrides "$deb" 2>&1 | grep -v '^running with root privileges' || true
+  lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || { echo "lintian: ${deb##*/} has errors or warnings"; exit 1; }
+done
+
+names=()
+for deb in "${debs[@]}"; do names+=("$(dpkg-deb -f "$deb" Package)"); done
+installed=0
+for package in "${names[@]}"; do
+  if dpkg -s "$package" >/dev/null 2>&1; then installed=1; fi
+done
+if [[ $(id -u) -ne 0 || $installed -eq 1 ]]; then
+  echo "packages: not root, or a package is already installed: the .deb files are not tried here"
   exit 0
 fi
-echo "== packages: install the .deb, run vintrel from PATH, remove it"
-deb=$(echo build/package/vintrel_*.deb)
-dpkg -i "$deb" >/dev/null
-trap 'dpkg -r vintrel >/dev/null' EXIT
+echo "== packages: install ${names[*]}, run vintrel from PATH, check the files, remove them"
+dpkg -i "${debs[@]}" >/dev/null
+trap 'dpkg --purge "${names[@]}" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 status=0
 line=$(cd / && vintrel + 7 5) || status=$?
 echo "vintrel + 7 5 -> '$line' [$status]"
 [[ $line == "result=12&copyright=Brellwin" && $status -eq 0 ]]
-[[ $(man -w vintrel) == /usr/share/man/man1/vintrel.1* ]]
-[[ -f /usr/share/doc/vintrel/LICENSE ]]
+[[ $(man -w vintrel) == /usr/share/man/man1/vintrel.1.gz ]]
+for package in "${names[@]}"; do
+  [[ -f /usr/share/doc/$package/copyright && -f /usr/share/doc/$package/changelog.gz ]]
+done
+
+if [[ " ${names[*]} " == *" libvintrel-dev "* ]]; then
+  libdir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+  for file in /usr/include/vintrel/vintrel.h "$libdir/libvintrel.a" "$libdir/pkgconfig/vintrel.pc" \
+    "$libdir/cmake/vintrel"; do
+    [[ -e $file ]] || { echo "libvintrel-dev: missing $file"; exit 1; }
+  done
+  # The link for the linker leads to the library in libvintrel1, found by its soname.
+  [[ -f $(readlink -f "$libdir/libvintrel.so") ]] || { echo "libvintrel-dev: $libdir/libvintrel.so dangles"; exit 1; }
+  ldconfig -p | grep -q "libvintrel.so.1 " || { echo "libvintrel1: ldconfig does not know libvintrel.so.1"; exit 1; }
+  [[ $(man -w 3 vintrel) == /usr/share/man/man3/vintrel.3.gz ]]
+fi
+
+dpkg --purge "${names[@]}" >/dev/null
+for package in "${names[@]}"; do
+  if dpkg -s "$package" >/dev/null 2>&1; then echo "$package is still installed"; exit 1; fi
+done
+! command -v vintrel >/dev/null || { echo "vintrel is still on PATH after removal"; exit 1; }
+echo "packages: ${names[*]} installed, checked and removed"

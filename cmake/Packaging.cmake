@@ -1,28 +1,36 @@
-# Packages made by CPack from the install rules: a Debian package and a .tar.gz on Linux,
-# a .zip for Windows. Name, version and description come from project().
+# Packages: a .tar.gz of the whole install tree made by CPack (a .zip for Windows), and on
+# Debian the packages vintrel, libvintrelN and libvintrel-dev, one per install component,
+# made by packaging/deb/build-debs.sh with dpkg-deb once CPack is done
+# (packaging/cpack-post-build.cmake).
 #
 #   cmake --workflow --preset package     (packages land in build/package/)
+#
+# Every file is reproducible: time stamps come from SOURCE_DATE_EPOCH, which is the date
+# of the last commit when unset (packaging/cpack-config.cmake).
 set(CPACK_PACKAGE_VENDOR "The vintrel developers")
-set(CPACK_PACKAGE_CONTACT "The vintrel developers <developers@vintrel.example.org>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${VINTREL_DOCS_URL}")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/cpack-config.cmake")
+set(CPACK_VINTREL_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
-  set(CPACK_GENERATOR DEB TGZ)
-endif()
-
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# A statically linked executable depends on nothing; otherwise dpkg-shlibdeps (package
-# dpkg-dev) finds the libraries it needs.
-if(NOT (VINTREL_STATIC AND VINTREL_LINKER_HAS_STATIC))
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/cpack-post-build.cmake")
+  # The Debian packages need dpkg-deb, dpkg-gencontrol and dpkg-shlibdeps (dpkg-dev);
+  # CPack's own DEB generator neither compresses manual pages nor writes the copyright
+  # file and changelog each package needs, so a script makes them from the components.
+  find_program(VINTREL_DPKG_GENCONTROL dpkg-gencontrol)
+  if(VINTREL_DPKG_GENCONTROL)
+    configure_file("${PROJECT_SOURCE_DIR}/packaging/deb/control.in" "${PROJECT_BINARY_DIR}/deb/control" @ONLY)
+    set(CPACK_VINTREL_BINARY_DIR "${PROJECT_BINARY_DIR}")
+  else()
+    message(STATUS "dpkg-gencontrol not found (package dpkg-dev): no Debian packages")
+  endif()
 endif()
 
 include(CPack)
