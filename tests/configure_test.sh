@@ -57,6 +57,20 @@ configure "$work/fuzz" -DCMAKE_CXX_COMPILER=$name || fail "the configure with th
 flags=$(cached "$work/fuzz" CMAKE_CXX_FLAGS_RELWITHDEBINFO)
 [[ $flags == *-O* ]] || fail "after installing the compiler, CMAKE_CXX_FLAGS_RELWITHDEBINFO='$flags' (not optimised)"
 
+echo "== a compiler named by a toolchain file, missing, then installed"
+# A toolchain file names its compiler only inside project(), so the failure caches the
+# empty flags there; the next configure must drop them.
+rm "$work/bin/$name"
+echo "set(CMAKE_CXX_COMPILER $name)" >"$work/toolchain.cmake"
+if configure "$work/cross" -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake"; then
+  fail "the configure with the toolchain file succeeded without its compiler"
+fi
+ln -s "$(command -v "$compiler")" "$work/bin/$name"
+configure "$work/cross" -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" ||
+  fail "the configure with the toolchain file and its compiler failed: $(cat "$work/cross.log")"
+flags=$(cached "$work/cross" CMAKE_CXX_FLAGS_RELWITHDEBINFO)
+[[ $flags == *-O* ]] || fail "with the toolchain file, CMAKE_CXX_FLAGS_RELWITHDEBINFO='$flags' (not optimised)"
+
 echo "== a folder spoiled by an earlier failure is mended"
 mkdir -p "$work/spoiled"
 {
