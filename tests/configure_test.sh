@@ -3,17 +3,17 @@
 # spoils the next one: once the compiler is there, the same command in the same folder
 # gives an optimised build, as in a fresh folder.
 #
-#   configure_test.sh <cmake> <source folder> <a working C++ compiler>
+#   configure_test.sh <cmake> <generator> <source folder> <a working C++ compiler>
 #
 # The compiler is "installed" by putting a link to the working one on PATH under a name
 # that nothing else has.
 set -uo pipefail
 
-if [[ $# -ne 3 ]]; then
-  echo "usage: $0 <cmake> <source folder> <C++ compiler>" >&2
+if [[ $# -ne 4 ]]; then
+  echo "usage: $0 <cmake> <generator> <source folder> <C++ compiler>" >&2
   exit 2
 fi
-cmake=$1 source=$2 compiler=$3
+cmake=$1 generator=$2 source=$3 compiler=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin"
@@ -31,7 +31,7 @@ fail() {
 configure() {
   local folder=$1
   shift
-  "$cmake" -S "$source" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINTREL_BUILD_TESTS=OFF "$@" \
+  "$cmake" -G "$generator" -S "$source" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINTREL_BUILD_TESTS=OFF "$@" \
     >"$folder.log" 2>&1
 }
 
