@@ -121,7 +121,10 @@ TEST(Corpus, ParseRealMatchesCorrectRoundingWhereTheRulesAgree)
   const std::filesystem::path folder = VINTREL_CORPUS_DIR;
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) {
-    GTEST_SKIP() << "no corpus at " << folder;
+    GTEST_SKIP() << "no corpus at " << folder
+                 << ": this test reads the public parse-number-fxx data set (Apache-2.0,"
+                    " github.com/nigeltao/parse-number-fxx-test-data, its data/ folder);"
+                    " configure with -DVINTREL_CORPUS_DIR=<folder> to run it";
   }
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {

@@ -24,6 +24,10 @@ wineserver=wineserver
 export WINEDEBUG=-all
 # No Mono or Gecko: console programs need neither, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine reads the arguments it is given in the locale's character set and takes the
+# Windows code page from the locale: a UTF-8 locale that every Debian system has gives
+# UTF-8 arguments and code page 1252 (in the C locale Wine would strip the eighth bit).
+export LC_ALL=C.UTF-8
 
 work=$(mktemp -d)
 own_prefix=false
@@ -169,6 +173,22 @@ line 1 "$error_line" 'vintrel'
 line 1 "$error_line" ''
 line 1 "$error_line" '"vintrel assign x'
 line 1 "$error_line" 'vintrel round'
+
+echo "windows: text outside ASCII"
+# vintrel.exe reads its command line in the system's ANSI code page (here 1252) and
+# writes those bytes. Wine hands over the UTF-8 arguments as Unicode; a character that
+# the code page holds becomes its byte (é is E9, € is 80, ½ is BD), one that it lacks
+# becomes its best-fit letter (ā is a, Ł is L) or, without one, a question mark (☃).
+E9=$'\xe9' FC=$'\xfc' X80=$'\x80' BD=$'\xbd' C9=$'\xc9'
+args 0 "$FC=h${E9}llo ?$C" assign 'héllo ☃' ü
+args 0 "result=aL$X80 $BD$C" assign 'āŁ€ ½'
+# Case is ignored for a to z only, not for the code page's letters.
+args 0 "result=false$C" equals 'été' 'ÉTÉ'
+args 1 "result=true$C" equals 'été' 'éTé'
+# A command line in the code page passes through byte for byte.
+line 0 "$X80=h${E9}llo$C" "vintrel assign h${E9}llo $X80"
+line 0 "result=false$C" "vintrel equals ${C9}t${E9} ${E9}t${E9}"
+line 1 "result=true$C" "vintrel contains x${E9}${X80}y $E9$X80"
 
 echo "windows: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]
