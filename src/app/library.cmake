@@ -12,6 +12,7 @@ include(GNUInstallDirs)
 
 # The one public header, with the version of project(VERSION).
 set(VINTREL_PUBLIC_INCLUDE_DIR "${PROJECT_BINARY_DIR}/include")
+set(VINTREL_PUBLIC_INCLUDE_DIR "${VINTREL_PUBLIC_INCLUDE_DIR}" PARENT_SCOPE)  # for the install rules
 configure_file("${PROJECT_SOURCE_DIR}/include/vintrel/vintrel.h.in" "${VINTREL_PUBLIC_INCLUDE_DIR}/vintrel/vintrel.h"
                @ONLY)
 
