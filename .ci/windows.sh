@@ -28,6 +28,19 @@ for dll in $dlls; do
   esac
 done
 
+# vintrel.dll: exports the vintrel_ functions of the header and nothing else, and imports
+# system DLLs only. Its C consumer runs with the tests below.
+dll_exports=$(x86_64-w64-mingw32-objdump -p build/windows/vintrel.dll |
+  sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' | paste -sd' ')
+echo "windows: vintrel.dll exports $dll_exports"
+[[ $dll_exports == "vintrel_evaluate vintrel_version_number vintrel_version_string" ]]
+for dll in $(x86_64-w64-mingw32-objdump -p build/windows/vintrel.dll | sed -n 's/^[[:space:]]*DLL Name: //p'); do
+  case ${dll,,} in
+    kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*) ;;
+    *) echo "windows: vintrel.dll needs $dll, which is not a system DLL"; exit 1 ;;
+  esac
+done
+
 # One prefix for the probe and the tests; the first start of Wine sets it up (slow).
 WINEPREFIX=$(mktemp -d)
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

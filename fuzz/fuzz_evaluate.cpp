@@ -1,12 +1,13 @@
 // The whole evaluation: argument vector in, one line and one status out.
 //
 // Input: the first byte is the separator; the rest is split on it into arguments 1 and
-// up (argument 0 is the program's name). NUL bytes are dropped, since no argument can
-// hold one. "|gt|10|9.5|bigger|yes|no" is the vector gt 10 9.5 bigger yes no.
+// up (argument 0 is the program's name); see evaluate_input.hpp.
 //
 // Every line must be the error line with status 1, or name=value&copyright=Brellwin where
 // name, value and status are those that the argument positions allow for the kind of
-// line. The line is rendered into a buffer of exactly its announced length.
+// line. The line is rendered into a buffer of exactly its announced length. Where the
+// library is built, its C API must give the same bytes and status for the same vector,
+// and must leave a buffer one byte too small untouched.
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,13 @@
 #include "app/result_line.hpp"
 #include "check.hpp"
 #include "convert/equal_nocase.hpp"
+#include "evaluate_input.hpp"
+
+#ifdef VINTREL_FUZZ_C_API
+#include <cstring>
+
+#include "vintrel/vintrel.h"
+#endif
 
 namespace {
 
@@ -46,6 +54,41 @@ void check_line(std::string_view line, std::string_view name, std::string_view v
   require(line.ends_with(vintrel::RESULT_SUFFIX), "result line ends with the suffix");
 }
 
+#ifdef VINTREL_FUZZ_C_API
+// The C API on the arguments after the program's name: measured, then written into a
+// buffer of exactly that size, and into one a byte too small, which must stay as it was.
+void check_c_api(const std::vector<std::string>& arguments, std::string_view line, int status)
+{
+  std::vector<const char*> argv;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    argv.push_back(arguments[i].c_str());
+  }
+  const auto argc = static_cast<int>(argv.size());
+  int measured_status = -1;
+  const std::size_t length = vintrel_evaluate(argc, argv.data(), nullptr, 0, &measured_status);
+  require(length == line.size(), "the C API measures the line's length");
+  require(measured_status == status, "the C API gives the status when it only measures");
+
+  const std::unique_ptr<char[]> exact(new char[length + 1]);
+  exact[length] = '#';
+  int written_status = -1;
+  require(vintrel_evaluate(argc, argv.data(), exact.get(), length, &written_status) == length,
+          "the C API returns the same length when it writes");
+  require(std::string_view(exact.get(), length) == line, "the C API writes the same line");
+  require(exact[length] == '#', "the C API writes nothing past the line");
+  require(written_status == status, "the C API gives the same status");
+
+  if (length > 0) {
+    std::memset(exact.get(), '#', length);
+    require(vintrel_evaluate(argc, argv.data(), exact.get(), length - 1, nullptr) == length,
+            "the C API returns the whole length for a buffer too small");
+    for (std::size_t i = 0; i < length; ++i) {
+      require(exact[i] == '#', "the C API writes nothing into a buffer too small");
+    }
+  }
+}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -53,20 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) {
     return 0;
   }
-  const auto separator = static_cast<char>(data[0]);
-  std::vector<std::string> arguments{"vintrel"};
-  if (size > 1) {
-    arguments.emplace_back();
-  }
-  for (std::size_t i = 1; i < size; ++i) {
-    const auto c = static_cast<char>(data[i]);
-    if (c == separator) {
-      arguments.emplace_back();
-    }
-    else if (c != '\0') {
-      arguments.back() += c;
-    }
-  }
+  const std::vector<std::string> arguments = vintrel::fuzz::evaluate_input_arguments(data, size);
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) {
     argv.push_back(argument.c_str());
@@ -82,6 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t written = vintrel::render_line(evaluation, buffer.get());
   require(written == length, "render_line writes line_length bytes");
   const std::string_view line{buffer.get(), written};
+
+#ifdef VINTREL_FUZZ_C_API
+  check_c_api(arguments, line, evaluation.status);
+#endif
 
   // Names and values as the positions give them: two-operand results take the name from
   // argument 4, single-operand results and "assign" from argument 3.

@@ -19,6 +19,10 @@ inline constexpr int STATUS_SUCCESS = 0;  // a comparison failed, or any other r
 inline constexpr int STATUS_HOLDS = 1;    // a comparison held
 inline constexpr int STATUS_ERROR = 1;    // the error line was printed
 
+// The last argument position that evaluate() reads (the false text); later arguments are
+// ignored.
+inline constexpr int LAST_ARGUMENT_READ = 6;
+
 // Evaluates one argument vector (argv[0] is the program, argv[1] the function name):
 //
 //   two operands:  name first second [result-name [true-text [false-text]]]

@@ -1,0 +1,66 @@
+// The C entry point of libvintrel: the executable's evaluation, with the line handed to
+// the caller's buffer instead of standard output and the status to the caller's integer.
+#include "vintrel/vintrel.h"
+
+#include <cstddef>
+
+#include "app/evaluate.hpp"
+#include "app/result_line.hpp"
+
+namespace {
+
+// evaluate() takes the vector with the program's name in front; that slot is never read.
+// Arguments past the last one it reads change nothing, so a vector of any length fits in
+// this many slots.
+constexpr int SLOTS = vintrel::LAST_ARGUMENT_READ + 1;
+
+// A vector that no process could receive: it gets the error line.
+bool malformed(int argc, const char* const* argv) noexcept
+{
+  if (argc < 0 || (argc > 0 && argv == nullptr)) {
+    return true;
+  }
+  for (int i = 0; i < argc; ++i) {
+    if (argv[i] == nullptr) {
+      return true;
+    }
+  }
+  return false;
+}
+
+vintrel::Evaluation evaluate_arguments(int argc, const char* const* argv) noexcept
+{
+  if (malformed(argc, argv)) {
+    return {};  // the error line with its status
+  }
+  const char* slots[SLOTS] = {"vintrel"};
+  const int used = argc < SLOTS - 1 ? argc : SLOTS - 1;
+  for (int i = 0; i < used; ++i) {
+    slots[i + 1] = argv[i];
+  }
+  return vintrel::evaluate(used + 1, slots);
+}
+
+}  // namespace
+
+extern "C" {
+
+VINTREL_API std::size_t vintrel_evaluate(int argc, const char* const* argv, char* buffer, std::size_t capacity,
+                                         int* status)
+{
+  const vintrel::Evaluation evaluation = evaluate_arguments(argc, argv);
+  const std::size_t length = vintrel::line_length(evaluation);
+  if (buffer != nullptr && capacity >= length) {
+    vintrel::render_line(evaluation, buffer);
+  }
+  if (status != nullptr) {
+    *status = evaluation.status;
+  }
+  return length;
+}
+
+VINTREL_API unsigned vintrel_version_number(void) { return VINTREL_VERSION_NUMBER; }
+
+VINTREL_API const char* vintrel_version_string(void) { return VINTREL_VERSION_STRING; }
+
+}  // extern "C"
