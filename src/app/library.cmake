@@ -66,8 +66,11 @@ if(WIN32)
   endif()
 elseif(NOT APPLE)
   # The version script keeps every other symbol local, also any of the C++ run-time
-  # library; --as-needed drops the libraries that nothing uses.
+  # library; --as-needed drops the libraries that nothing uses. Full RELRO (-z relro -z
+  # now) makes the relocated data read-only before any call: it costs one resolution of the
+  # few libc symbols at load time, nothing per call.
   set(VINTREL_LIBRARY_MAP "${CMAKE_CURRENT_SOURCE_DIR}/app/libvintrel.map")
-  target_link_options(vintrel_shared PRIVATE "LINKER:--version-script=${VINTREL_LIBRARY_MAP}" "LINKER:--as-needed")
+  target_link_options(vintrel_shared PRIVATE "LINKER:--version-script=${VINTREL_LIBRARY_MAP}" "LINKER:--as-needed"
+                      "LINKER:-z,relro" "LINKER:-z,now")
   set_target_properties(vintrel_shared PROPERTIES LINK_DEPENDS "${VINTREL_LIBRARY_MAP}")
 endif()
