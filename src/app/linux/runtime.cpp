@@ -1,0 +1,84 @@
+// What the compiler may call in a program without a C library: the memory functions
+// (for copies, comparisons and clearing that it emits on its own, and the calls in the
+// code), and the stack protector's guard and failure.
+//
+// This file is compiled with -ffreestanding (and -fno-tree-loop-distribute-patterns on
+// g++): otherwise the optimiser recognises each byte loop below as the very function it
+// implements and replaces it with a call to it, which then calls itself forever.
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+// NOLINTBEGIN(bugprone-reserved-identifier): these names are fixed by the compilers.
+
+// Set at start-up from the kernel's random bytes (start.cpp); any value is safe until then.
+std::uintptr_t __stack_chk_guard = 0x5EED0000U;
+
+// A protected function's stack was overwritten: end at once, by a trap (SIGILL or
+// SIGTRAP), writing nothing and running nothing that the damaged stack could steer.
+[[noreturn]] void __stack_chk_fail() { __builtin_trap(); }
+
+void* memcpy(void* __restrict destination, const void* __restrict source, std::size_t size)
+{
+  auto* to = static_cast<unsigned char*>(destination);
+  const auto* from = static_cast<const unsigned char*>(source);
+  for (std::size_t i = 0; i < size; ++i) {
+    to[i] = from[i];
+  }
+  return destination;
+}
+
+void* memmove(void* destination, const void* source, std::size_t size)
+{
+  auto* to = static_cast<unsigned char*>(destination);
+  const auto* from = static_cast<const unsigned char*>(source);
+  if (reinterpret_cast<std::uintptr_t>(to) - reinterpret_cast<std::uintptr_t>(from) >= size) {
+    // The destination does not start inside the source: copying forward is safe.
+    for (std::size_t i = 0; i < size; ++i) {
+      to[i] = from[i];
+    }
+  }
+  else {
+    for (std::size_t i = size; i > 0; --i) {
+      to[i - 1] = from[i - 1];
+    }
+  }
+  return destination;
+}
+
+void* memset(void* destination, int value, std::size_t size)
+{
+  auto* to = static_cast<unsigned char*>(destination);
+  for (std::size_t i = 0; i < size; ++i) {
+    to[i] = static_cast<unsigned char>(value);
+  }
+  return destination;
+}
+
+int memcmp(const void* first, const void* second, std::size_t size)
+{
+  const auto* a = static_cast<const unsigned char*>(first);
+  const auto* b = static_cast<const unsigned char*>(second);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (a[i] != b[i]) {
+      return a[i] < b[i] ? -1 : 1;
+    }
+  }
+  return 0;
+}
+
+// clang emits bcmp for a memcmp whose result is only compared with zero.
+int bcmp(const void* first, const void* second, std::size_t size) { return memcmp(first, second, size); }
+
+std::size_t strlen(const char* text)
+{
+  std::size_t length = 0;
+  while (text[length] != '\0') {
+    ++length;
+  }
+  return length;
+}
+
+// NOLINTEND(bugprone-reserved-identifier)
+}
