@@ -104,6 +104,9 @@ RunResult run_vintrel(const std::vector<std::string>& arguments, Output output)
   if (output == Output::CLOSED) {
     posix_spawn_file_actions_addclose(&actions, 1);
   }
+  else if (output == Output::FULL_DEVICE) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+  }
   else {
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   }
