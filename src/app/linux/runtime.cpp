@@ -5,6 +5,7 @@
 // This file is compiled with -ffreestanding (and -fno-tree-loop-distribute-patterns on
 // g++): otherwise the optimiser recognises each byte loop below as the very function it
 // implements and replaces it with a call to it, which then calls itself forever.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -80,5 +81,26 @@ std::size_t strlen(const char* text)
   return length;
 }
 
+// The sign of sign on the magnitude of magnitude; an unoptimised build calls it for
+// std::copysign instead of using the instruction.
+double copysign(double magnitude, double sign)
+{
+  constexpr std::uint64_t SIGN_BIT = std::uint64_t{1} << 63U;
+  return std::bit_cast<double>((std::bit_cast<std::uint64_t>(magnitude) & ~SIGN_BIT) |
+                               (std::bit_cast<std::uint64_t>(sign) & SIGN_BIT));
+}
+
 // NOLINTEND(bugprone-reserved-identifier)
 }
+
+namespace std {
+
+// std::string_view's range checks name this for an out-of-range position; the program
+// never passes one (an optimised build proves it and drops the call), and without
+// exceptions the only safe end is at once.
+[[noreturn]] void __throw_out_of_range_fmt(const char* /*format*/, ...)  // NOLINT(cert-dcl58-cpp)
+{
+  __builtin_trap();
+}
+
+}  // namespace std

@@ -41,8 +41,8 @@ struct RawOutput {
 
 // Sets the stack protector's reference value from the 16 random bytes that the kernel
 // hands every process. The lowest byte is cleared, so that a string overrun that copies
-// up to a zero byte cannot reproduce it.
-void seed_stack_guard(const unsigned long* auxiliary) noexcept
+// up to a zero byte cannot reproduce it. Not protected itself: the guard changes under it.
+__attribute__((no_stack_protector)) void seed_stack_guard(const unsigned long* auxiliary) noexcept
 {
   for (; auxiliary[0] != sys::AUX_END; auxiliary += 2) {
     if (auxiliary[0] == sys::AUX_RANDOM) {
