@@ -72,13 +72,31 @@ int memcmp(const void* first, const void* second, std::size_t size)
 // clang emits bcmp for a memcmp whose result is only compared with zero.
 int bcmp(const void* first, const void* second, std::size_t size) { return memcmp(first, second, size); }
 
+// The length of every argument is taken with strlen, and operands may be long: it reads
+// a word (8 bytes) at a time. The first bytes up to a word boundary are read one by one;
+// after that every read is an aligned word, which never crosses into the next page, so
+// it cannot fault even where it reads past the terminating zero.
 std::size_t strlen(const char* text)
 {
-  std::size_t length = 0;
-  while (text[length] != '\0') {
-    ++length;
+  using Word __attribute__((may_alias)) = std::uint64_t;
+  constexpr Word ONES = 0x0101010101010101U;
+  constexpr Word HIGHS = 0x8080808080808080U;
+  const char* p = text;
+  for (; reinterpret_cast<std::uintptr_t>(p) % sizeof(Word) != 0; ++p) {
+    if (*p == '\0') {
+      return static_cast<std::size_t>(p - text);
+    }
   }
-  return length;
+  // (w - ONES) & ~w & HIGHS is nonzero exactly when some byte of w is zero.
+  const auto* word = reinterpret_cast<const Word*>(p);
+  while (((*word - ONES) & ~*word & HIGHS) == 0) {
+    ++word;
+  }
+  p = reinterpret_cast<const char*>(word);
+  while (*p != '\0') {
+    ++p;
+  }
+  return static_cast<std::size_t>(p - text);
 }
 
 // The sign of sign on the magnitude of magnitude; an unoptimised build calls it for
