@@ -170,5 +170,24 @@ line 1 "$error_line" ''
 line 1 "$error_line" '"vintrel assign x'
 line 1 "$error_line" 'vintrel round'
 
+echo "windows: a line that cannot be written"
+# The run fails with status 1 whatever its outcome, and writes nothing to standard error.
+# undelivered <how> <redirection of standard output> <argument...>
+undelivered() {
+  local how=$1 target=$2
+  shift 2
+  local status=0
+  if [[ $target == closed ]]; then
+    "$wine" "$exe" "$@" </dev/null >&- 2>"$work/err" || status=$?
+  else
+    "$wine" "$exe" "$@" </dev/null >"$target" 2>"$work/err" || status=$?
+  fi
+  : >"$work/out"
+  compare "vintrel.exe$(printf ' %q' "$@") with $how" 1 "" "$status"
+}
+undelivered "standard output closed" closed lt 2 1
+undelivered "a full device" /dev/full lt 2 1
+undelivered "a full device" /dev/full + 7 5
+
 echo "windows: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]
