@@ -1,3 +1,3 @@
-// The floor: a program that does nothing, linked the way vintrel is. What it costs to
-// start and end a process is the least any run of vintrel can cost.
+// A program that does nothing, linked the way a program that starts through the C library
+// is: what the C library's start-up and exit cost on top of the kernel's own work.
 int main() { return 0; }

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds the Release executable and the floor (a static program that does nothing) and
-# prints one table: for each case, the instructions of a whole run of vintrel and of the
-# floor under callgrind, their wall-time medians measured in alternating pairs (with the
-# ratio of the medians and the median of the ratios within each pair), the peak resident
-# memory of each, the write calls of vintrel and the system calls it makes beyond the
-# floor's. A last row runs the floor against itself: its ratios show the noise of the
-# machine. Then the real-number reader against strtod and std::from_chars.
+# Builds the Release executable and the floor and prints one table. The floor is the
+# exit-only program: an entry that makes the exit system call and nothing else, built by
+# the project like vintrel (where vintrel starts without the C library; elsewhere a
+# do-nothing program linked like vintrel). For each case: the instructions of a whole run
+# under callgrind, the wall-time medians measured in alternating pairs with the floor (the
+# ratio of the medians and the median of the ratios within each pair), the minor page
+# faults and the peak resident memory of each, and the system calls beyond the floor's.
+# Context rows, each against the same floor: a do-nothing program statically linked with
+# the C library, vintrel built to start through the C library (VINTREL_ENTRY=hosted, as
+# before), expr, and the floor against itself (its ratios show the noise of the machine).
+# Then the real-number reader against strtod and std::from_chars.
 #
 #   bench/run.sh            PAIRS=3000 bench/run.sh   (pairs of runs per case; default 1000)
 #
@@ -29,7 +33,9 @@ cmake --build --preset bench >/dev/null
 
 BUILD=build/bench
 VINTREL=$BUILD/vintrel
+HOSTED=$BUILD/vintrel_hosted
 FLOOR=$BUILD/vintrel_floor
+FLOOR_LIBC=$BUILD/vintrel_floor_libc
 SIDE_BY_SIDE=$BUILD/bench/side_by_side
 EXPR=$(command -v expr)
 TRACES=$(mktemp -d)
@@ -49,23 +55,23 @@ syscalls() {
   sed -E -n 's/^([0-9]+ +)?([a-z_0-9]+)\(.*/\2/p' "$TRACES/trace"
 }
 
-# The calls of the first list beyond those of the second, counted: "rt_sigaction write".
+# The calls of the first list beyond those of the second, counted: "rt_sigaction writev".
 extra_syscalls() {
   local extra
   extra=$(diff <(sort <<<"$1") <(sort <<<"$2") | sed -n 's/^< //p' | sort | uniq -c | awk '{print $2 ($1 > 1 ? "x" $1 : "")}' | paste -sd' ' -)
   echo "${extra:-none}"
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b > a ? b : a) }'; }
 
-printf '| case | instructions vintrel | floor | ratio | wall median vintrel | floor | ratio | median pair ratio | peak RSS vintrel | floor | writes | system calls beyond the floor'"'"'s |\n'
+echo "Entry of $VINTREL: $(sed -n 's/^VINTREL_ENTRY_CHOICE:INTERNAL=//p' "$BUILD/CMakeCache.txt"); floor: $FLOOR"
+echo
+printf '| case | instructions | floor | wall median | floor | median pair ratio | ratio of medians | minor faults | floor | peak RSS | floor | system calls beyond the floor'"'"'s |\n'
 printf '|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n'
 
 worst_instructions=0
 worst_wall=0
-worst_wall_medians=0
-worst_memory=-999999
-write_goal=met
+worst_faults=-999999
 syscall_goal=met
 
 # row LABEL PROGRAM ARGUMENTS...: measures PROGRAM and the floor with the same arguments.
@@ -75,24 +81,20 @@ row() {
   local own floor
   own=$(instructions "$program" "$@")
   floor=$(instructions "$FLOOR" "$@")
-  local floor_us own_us medians_ratio wall_ratio floor_kib own_kib
-  read -r floor_us own_us medians_ratio wall_ratio floor_kib own_kib < <("$SIDE_BY_SIDE" "$PAIRS" "$FLOOR" "$program" "$@")
-  local own_calls floor_calls writes extra
+  local floor_us own_us medians_ratio pair_ratio floor_kib own_kib floor_faults own_faults
+  read -r floor_us own_us medians_ratio pair_ratio floor_kib own_kib floor_faults own_faults \
+    < <("$SIDE_BY_SIDE" "$PAIRS" "$FLOOR" "$program" "$@")
+  local own_calls floor_calls extra
   own_calls=$(syscalls "$program" "$@")
   floor_calls=$(syscalls "$FLOOR" "$@")
-  writes=$(grep -c '^write$' <<<"$own_calls" || true)
   extra=$(extra_syscalls "$own_calls" "$floor_calls")
-  local instruction_ratio
-  instruction_ratio=$(ratio "$own" "$floor")
-  printf '| %s | %s | %s | %s | %s µs | %s µs | %s | %s | %s KiB | %s KiB | %s | %s |\n' "$label" "$own" "$floor" \
-    "$instruction_ratio" "$own_us" "$floor_us" "$medians_ratio" "$wall_ratio" "$own_kib" "$floor_kib" "$writes" "$extra"
+  printf '| %s | %s | %s | %s µs | %s µs | %s | %s | %s | %s | %s KiB | %s KiB | %s |\n' "$label" "$own" "$floor" \
+    "$own_us" "$floor_us" "$pair_ratio" "$medians_ratio" "$own_faults" "$floor_faults" "$own_kib" "$floor_kib" "$extra"
   if [[ $program == "$VINTREL" ]]; then
-    worst_instructions=$(awk -v a="$worst_instructions" -v b="$instruction_ratio" 'BEGIN { print (b > a ? b : a) }')
-    worst_wall=$(awk -v a="$worst_wall" -v b="$wall_ratio" 'BEGIN { print (b > a ? b : a) }')
-    worst_wall_medians=$(awk -v a="$worst_wall_medians" -v b="$medians_ratio" 'BEGIN { print (b > a ? b : a) }')
-    worst_memory=$((own_kib - floor_kib > worst_memory ? own_kib - floor_kib : worst_memory))
-    [[ $writes == 1 ]] || write_goal="missed"
-    [[ $extra == "rt_sigaction write" ]] || syscall_goal="missed ($label: $extra)"
+    worst_instructions=$(max "$worst_instructions" "$own")
+    worst_wall=$(max "$worst_wall" "$pair_ratio")
+    worst_faults=$((own_faults - floor_faults > worst_faults ? own_faults - floor_faults : worst_faults))
+    [[ $extra == "rt_sigaction writev" ]] || syscall_goal="missed ($label: $extra)"
   fi
 }
 
@@ -106,19 +108,18 @@ row '`round 2.5 n`' "$VINTREL" round 2.5 n
 row '`assign a&b=c v`' "$VINTREL" assign 'a&b=c' v
 row '`frobnicate 1 2` (error line)' "$VINTREL" frobnicate 1 2
 row '`lt <300 digits> 1e300`' "$VINTREL" lt "$DIGITS_300" 1e300
-row '`expr 7 + 5` (for comparison)' "$EXPR" 7 + 5
+row 'context: do-nothing program, C library static' "$FLOOR_LIBC" + 7 5 total
+row 'context: `+ 7 5 total`, C library start-up' "$HOSTED" + 7 5 total
+row 'context: `lt <300 digits> 1e300`, C library start-up' "$HOSTED" lt "$DIGITS_300" 1e300
+row 'context: `expr 7 + 5`' "$EXPR" 7 + 5
 row 'the floor against itself (the noise)' "$FLOOR" + 7 5 total
 
 echo
 echo "Pairs per case: $PAIRS. Goals over the vintrel rows:"
-awk -v r="$worst_instructions" 'BEGIN { printf "- instructions at most 1.12 x the floor: worst %.3f, %s\n", r, (r <= 1.12 ? "met" : "missed") }'
-awk -v r="$worst_wall" -v m="$worst_wall_medians" 'BEGIN {
-  printf "- wall time at most 1.05 x the floor: worst median pair ratio %.3f, %s (worst ratio of the medians %.3f)\n",
-         r, (r <= 1.05 ? "met" : "missed"), m }'
-awk -v d="$worst_memory" 'BEGIN { printf "- peak memory at most the floor + 64 KiB: worst %+d KiB, %s\n", d, (d <= 64 ? "met" : "missed") }'
-echo "- exactly one write per run: $write_goal"
-echo "- no system call beyond the floor's but rt_sigaction (SIGPIPE): $syscall_goal"
-
+awk -v r="$worst_wall" 'BEGIN { printf "- wall time at most 1.10 x the floor: worst median pair ratio %.3f, %s\n", r, (r <= 1.10 ? "met" : "missed") }'
+awk -v n="$worst_instructions" 'BEGIN { printf "- at most 3,000 instructions per run: worst %d, %s\n", n, (n <= 3000 ? "met" : "missed") }'
+awk -v d="$worst_faults" 'BEGIN { printf "- minor page faults at most the floor'"'"'s + 6: worst %+d, %s\n", d, (d <= 6 ? "met" : "missed") }'
+echo "- system calls beyond the floor's only the SIGPIPE setting and one writev: $syscall_goal"
 echo
 echo "Real-number reader on the same texts, CPU time (median of 5 repetitions):"
 "$BUILD/bench/parse_real_bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \

@@ -1,6 +1,6 @@
 // side_by_side: runs a program and a reference program (the floor) with the same
-// arguments and reports, for each, the median wall time of a run and the peak resident
-// memory of the process.
+// arguments and reports, for each, the median wall time of a run, the median number of
+// minor page faults and the peak resident memory of the process.
 //
 //   side_by_side PAIRS FLOOR PROGRAM [ARGUMENT...]
 //
@@ -9,12 +9,15 @@
 // posix_spawn to the return of waitpid, with standard input and output on /dev/null. A few
 // unmeasured pairs warm the caches first.
 //
+// Page faults: the minor faults of each timed child, from wait4's resource usage.
+//
 // Peak memory: VmHWM of the process, read from /proc while the process is stopped at its
 // exit under ptrace. This counts the program's own pages only; the rusage of a child would
 // also count the pages of whatever ran in that process before the exec.
 //
 // Output, one line:
 //   floor_median_us program_median_us ratio_of_medians median_pair_ratio floor_kib program_kib
+//   floor_minor_faults program_minor_faults
 // The median of the ratios within each pair is the steadier figure on a busy machine: the
 // two runs of a pair share whatever else the machine was doing at the time.
 #include <algorithm>
@@ -26,6 +29,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -50,8 +54,9 @@ double now_us()
   return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
-// One run of argv[0] with argv; returns its wall time in microseconds.
-double timed_run(char* const* argv, const posix_spawn_file_actions_t& actions)
+// One run of argv[0] with argv; returns its wall time in microseconds and sets faults to
+// its minor page faults.
+double timed_run(char* const* argv, const posix_spawn_file_actions_t& actions, double& faults)
 {
   const double start = now_us();
   pid_t pid = 0;
@@ -59,10 +64,12 @@ double timed_run(char* const* argv, const posix_spawn_file_actions_t& actions)
     fail(argv[0]);
   }
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) {
-    fail("waitpid");
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) {
+    fail("wait4");
   }
   const double elapsed = now_us() - start;
+  faults = static_cast<double>(usage.ru_minflt);
   if (!WIFEXITED(status)) {
     std::fprintf(stderr, "side_by_side: %s did not exit normally\n", argv[0]);
     std::exit(2);
@@ -154,21 +161,27 @@ int main(int argc, char** argv)
   std::vector<double> floor_times;
   std::vector<double> program_times;
   std::vector<double> pair_ratios;
+  std::vector<double> floor_faults;
+  std::vector<double> program_faults;
   for (int i = 0; i < WARM_UP_PAIRS + pairs; ++i) {
     double floor_time = 0;
     double program_time = 0;
+    double floor_fault_count = 0;
+    double program_fault_count = 0;
     if (i % 2 == 0) {
-      floor_time = timed_run(floor_argv.data(), actions);
-      program_time = timed_run(program_argv.data(), actions);
+      floor_time = timed_run(floor_argv.data(), actions, floor_fault_count);
+      program_time = timed_run(program_argv.data(), actions, program_fault_count);
     }
     else {
-      program_time = timed_run(program_argv.data(), actions);
-      floor_time = timed_run(floor_argv.data(), actions);
+      program_time = timed_run(program_argv.data(), actions, program_fault_count);
+      floor_time = timed_run(floor_argv.data(), actions, floor_fault_count);
     }
     if (i >= WARM_UP_PAIRS) {
       floor_times.push_back(floor_time);
       program_times.push_back(program_time);
       pair_ratios.push_back(program_time / floor_time);
+      floor_faults.push_back(floor_fault_count);
+      program_faults.push_back(program_fault_count);
     }
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -182,7 +195,7 @@ int main(int argc, char** argv)
 
   const double floor_median = median(floor_times);
   const double program_median = median(program_times);
-  std::printf("%.1f %.1f %.3f %.3f %ld %ld\n", floor_median, program_median, program_median / floor_median,
-              median(pair_ratios), floor_peak, program_peak);
+  std::printf("%.1f %.1f %.3f %.3f %ld %ld %.0f %.0f\n", floor_median, program_median, program_median / floor_median,
+              median(pair_ratios), floor_peak, program_peak, median(floor_faults), median(program_faults));
   return 0;
 }

@@ -3,6 +3,14 @@
 option(VINTREL_BUILD_TESTS "Build the unit and end-to-end tests" ${PROJECT_IS_TOP_LEVEL})
 option(VINTREL_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 option(VINTREL_STATIC "Link the vintrel executable statically where the toolchain allows it" ON)
+# How the executable starts on Linux: without the C library ("freestanding": its own entry
+# and system calls, x86-64 and aarch64), through it ("hosted"), or the first where it
+# exists and no sanitizer is on ("auto"). The configure step prints the choice.
+set(VINTREL_ENTRY "auto" CACHE STRING "How the executable starts: auto, freestanding or hosted")
+set_property(CACHE VINTREL_ENTRY PROPERTY STRINGS auto freestanding hosted)
+if(NOT VINTREL_ENTRY MATCHES "^(auto|freestanding|hosted)$")
+  message(FATAL_ERROR "VINTREL_ENTRY must be auto, freestanding or hosted, not '${VINTREL_ENTRY}'")
+endif()
 # Start-up measurements against a do-nothing floor and the real-number reader's benchmark
 # (needs Google Benchmark); run by bench/run.sh, never by the tests.
 option(VINTREL_BUILD_BENCH "Build the benchmarks" OFF)

@@ -28,19 +28,23 @@ TEST(EndToEnd, ExactOutputAndStatus)
   }
 }
 
-// When nobody reads the line, the exit status still tells the outcome: the process is
-// neither killed by the broken pipe nor led to report something else.
-TEST(EndToEnd, StatusSurvivesAnUnreadOutput)
+// When the line cannot be delivered, the run is not killed by the broken pipe, writes
+// nothing to standard error and ends with status 1, even where its outcome alone would
+// have given 0: a host must not take a lost line for a result.
+TEST(EndToEnd, UndeliveredLineEndsWithStatus1)
 {
   const std::string long_argument(100000, 'x');
-  for (const Output output : {Output::READER_GONE, Output::CLOSED}) {
-    SCOPED_TRACE(output == Output::CLOSED ? "standard output closed" : "reader gone");
-    const RunResult held = run_vintrel({"equals", long_argument, long_argument}, output);
-    EXPECT_EQ(held.status, 1);
-    EXPECT_EQ(held.err, "");
-    const RunResult failed = run_vintrel({"lt", "2", "1"}, output);
-    EXPECT_EQ(failed.status, 0);
-    EXPECT_EQ(run_vintrel({"/", "1", "0"}, output).status, 1);
+  for (const Output output : {Output::READER_GONE, Output::CLOSED, Output::FULL_DEVICE}) {
+    SCOPED_TRACE(static_cast<int>(output));
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"equals", long_argument, long_argument}, {"lt", "2", "1"}, {"+", "7", "5"},
+          {"/", "1", "0"}}) {
+      SCOPED_TRACE(arguments[0]);
+      const RunResult run = run_vintrel(arguments, output);
+      EXPECT_EQ(run.signal, 0);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "");
+    }
   }
 }
 

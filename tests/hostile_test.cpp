@@ -210,9 +210,23 @@ std::vector<Case> outcomes()
   };
 }
 
-TEST(Hostile, StandardOutputClosed) { expect_runs(outcomes(), Output::CLOSED); }
+// The same outcomes where the line cannot be delivered: every run, whatever its own
+// status would be, ends with status 1, so that the host never takes a lost line for a
+// result; and still nothing goes to standard error.
+std::vector<Case> undeliverable()
+{
+  std::vector<Case> cases = outcomes();
+  for (Case& c : cases) {
+    c.status = 1;
+  }
+  return cases;
+}
 
-TEST(Hostile, ReaderGoneBeforeTheLine) { expect_runs(outcomes(), Output::READER_GONE); }
+TEST(Hostile, StandardOutputClosed) { expect_runs(undeliverable(), Output::CLOSED); }
+
+TEST(Hostile, ReaderGoneBeforeTheLine) { expect_runs(undeliverable(), Output::READER_GONE); }
+
+TEST(Hostile, FullDevice) { expect_runs(undeliverable(), Output::FULL_DEVICE); }
 
 TEST(Hostile, FullPipeReadSlowly) { expect_runs(outcomes(), Output::SLOW_PIPE); }
 

@@ -1,4 +1,5 @@
-// vintrel: evaluates one function of its arguments and prints one line.
+// vintrel: evaluates one function of its arguments and prints one line. This entry starts
+// through the C library; linux/start.cpp is the entry without it.
 #include "app/evaluate.hpp"
 #include "app/output.hpp"
 
@@ -6,6 +7,5 @@ int main(int argc, char** argv)
 {
   vintrel::prepare_output();
   const vintrel::Evaluation evaluation = vintrel::evaluate(argc, argv);
-  vintrel::print_line(evaluation);
-  return evaluation.status;
+  return vintrel::exit_status(evaluation, vintrel::print_line(evaluation));
 }

@@ -39,6 +39,5 @@ int main()
   }
 
   const vintrel::Evaluation evaluation = vintrel::evaluate(static_cast<int>(arguments.size()), arguments.data());
-  vintrel::print_line(evaluation);
-  return evaluation.status;
+  return vintrel::exit_status(evaluation, vintrel::print_line(evaluation));
 }

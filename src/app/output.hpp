@@ -8,9 +8,18 @@ namespace vintrel {
 // process, so that the exit status still tells the outcome.
 void prepare_output() noexcept;
 
-// Writes the line of evaluation to standard output with a single write where the system
-// allows it, continuing after partial writes and interrupted calls. Output is never
-// buffered. A failure to write is not reported: there is nowhere to report it.
-void print_line(const Evaluation& evaluation) noexcept;
+// Writes the line of evaluation to standard output in one gathered write of its pieces
+// where the system allows it, continuing after partial writes and interrupted calls.
+// Nothing is buffered or allocated. Returns false when the output failed for good (closed,
+// full, or its reader gone): the line was not delivered, and the run must not report
+// success.
+[[nodiscard]] bool print_line(const Evaluation& evaluation) noexcept;
+
+// The exit status of a run: the evaluation's own, or STATUS_ERROR when its line could not
+// be written.
+constexpr int exit_status(const Evaluation& evaluation, bool written) noexcept
+{
+  return written ? evaluation.status : STATUS_ERROR;
+}
 
 }  // namespace vintrel

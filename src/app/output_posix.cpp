@@ -1,41 +1,54 @@
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
-#include <unistd.h>
+#include <sys/uio.h>
 
+#include "app/gathered_write.hpp"
 #include "app/output.hpp"
-#include "app/write_all.hpp"
+#include "app/result_line.hpp"
+#include "app/write_pieces.hpp"
 
 namespace vintrel {
 namespace {
 
 constexpr int STANDARD_OUTPUT = 1;
 
+// The C library's writev and poll, with errors returned as negative numbers.
+struct PosixOutput {
+  static constexpr long INTERRUPTED = EINTR;
+  static constexpr long WOULD_BLOCK = EAGAIN;
+
+  static long write_vector(const std::string_view* pieces, std::size_t count) noexcept
+  {
+    iovec vector[LINE_PIECES_MAX];
+    const std::size_t used = count < LINE_PIECES_MAX ? count : LINE_PIECES_MAX;
+    for (std::size_t i = 0; i < used; ++i) {
+      vector[i].iov_base = const_cast<char*>(pieces[i].data());
+      vector[i].iov_len = pieces[i].size();
+    }
+    const ssize_t written = ::writev(STANDARD_OUTPUT, vector, static_cast<int>(used));
+    return written < 0 ? -static_cast<long>(errno) : static_cast<long>(written);
+  }
+
+  // The host handed over a non-blocking pipe or socket and it is full: wait until the
+  // reader has made room rather than lose the rest of the line.
+  static long wait_writable() noexcept
+  {
+    pollfd output{STANDARD_OUTPUT, POLLOUT, 0};
+    return ::poll(&output, 1, -1) < 0 ? -static_cast<long>(errno) : 0;
+  }
+};
+
+static_assert(EWOULDBLOCK == EAGAIN, "one error number for a full non-blocking output");
+
 }  // namespace
 
 void prepare_output() noexcept { std::signal(SIGPIPE, SIG_IGN); }
 
-void write_all(const char* data, std::size_t size) noexcept
+bool write_pieces(std::string_view* pieces, std::size_t count) noexcept
 {
-  while (size > 0) {
-    const ssize_t written = ::write(STANDARD_OUTPUT, data, size);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        // The host handed over a non-blocking pipe or socket and it is full: wait until
-        // the reader has made room rather than lose the rest of the line.
-        pollfd output{STANDARD_OUTPUT, POLLOUT, 0};
-        if (::poll(&output, 1, -1) >= 0 || errno == EINTR) {
-          continue;
-        }
-      }
-      return;  // closed or broken output: nothing more can be done
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
+  PosixOutput system;
+  return write_gathered(system, pieces, count);
 }
 
 }  // namespace vintrel

@@ -24,24 +24,27 @@ inline constexpr std::size_t INT32_TEXT_MAX = 11;
 // which holds at least INT32_TEXT_MAX bytes; returns the number of bytes written.
 std::size_t format_int32(std::int32_t value, char* out) noexcept;
 
-// Hands the line of evaluation to sink as the pieces it is made of, in order: the result
-// name, '=', the value and RESULT_SUFFIX, or ERROR_LINE alone. This is the one place that
-// knows the shape of the line; the views stay valid only during each call of sink.
+// Most pieces a line is made of: the result name, '=', the value and RESULT_SUFFIX.
+inline constexpr std::size_t LINE_PIECES_MAX = 4;
+
+// Puts the pieces of the line of evaluation into pieces, in order, and returns their
+// count: the result name, '=', the value and RESULT_SUFFIX, or ERROR_LINE alone. This is
+// the one place that knows the shape of the line. An integer value is written into
+// digits, so the views stay valid as long as digits and the evaluation do.
+std::size_t line_pieces(const Evaluation& evaluation, char (&digits)[INT32_TEXT_MAX],
+                        std::string_view (&pieces)[LINE_PIECES_MAX]) noexcept;
+
+// Hands the pieces of the line of evaluation to sink, in order; the views stay valid only
+// during each call of sink.
 template <typename Sink>
 void for_each_piece(const Evaluation& evaluation, Sink&& sink) noexcept
 {
-  if (evaluation.kind == Evaluation::Kind::ERROR) {
-    sink(ERROR_LINE);
-    return;
-  }
   char digits[INT32_TEXT_MAX];
-  const std::string_view value = evaluation.kind == Evaluation::Kind::TEXT
-                                     ? evaluation.text
-                                     : std::string_view{digits, format_int32(evaluation.integer, digits)};
-  sink(evaluation.name);
-  sink(std::string_view{"="});
-  sink(value);
-  sink(RESULT_SUFFIX);
+  std::string_view pieces[LINE_PIECES_MAX];
+  const std::size_t count = line_pieces(evaluation, digits, pieces);
+  for (std::size_t i = 0; i < count; ++i) {
+    sink(pieces[i]);
+  }
 }
 
 // Length in bytes of the line for evaluation: name=value&copyright=Brellwin, or the error

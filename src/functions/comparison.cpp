@@ -1,9 +1,8 @@
 #include "functions/comparison.hpp"
 
-#include <cstring>
-
 #include "convert/equal_nocase.hpp"
 #include "convert/parse_real.hpp"
+#include "functions/find_text.hpp"
 
 namespace vintrel {
 namespace {
@@ -25,13 +24,7 @@ constexpr Entry COMPARISONS[] = {
 
 bool contains(std::string_view haystack, std::string_view needle) noexcept
 {
-#if defined(__GLIBC__)
-  // glibc's memmem runs in linear time; a naive search of two long texts of repeated
-  // bytes would take their product.
-  return needle.empty() || ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
-#else
-  return haystack.find(needle) != std::string_view::npos;
-#endif
+  return find_text(haystack, needle) != std::string_view::npos;
 }
 
 bool holds(Relation relation, std::string_view first, std::string_view second) noexcept

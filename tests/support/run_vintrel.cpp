@@ -104,6 +104,9 @@ RunResult run_vintrel(const std::vector<std::string>& arguments, Output output)
   if (output == Output::CLOSED) {
     posix_spawn_file_actions_addclose(&actions, 1);
   }
+  else if (output == Output::FULL_DEVICE) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+  }
   else {
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   }
@@ -120,7 +123,12 @@ RunResult run_vintrel(const std::vector<std::string>& arguments, Output output)
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
+  // A cross build starts vintrel through its emulator, as it starts the tests themselves.
   std::vector<char*> argv;
+  const std::string emulator = VINTREL_EMULATOR;
+  if (!emulator.empty()) {
+    argv.push_back(const_cast<char*>(emulator.c_str()));
+  }
   argv.push_back(const_cast<char*>(VINTREL_EXECUTABLE));
   for (const std::string& argument : arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
@@ -129,7 +137,7 @@ RunResult run_vintrel(const std::vector<std::string>& arguments, Output output)
   char* environment[] = {nullptr};
 
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, VINTREL_EXECUTABLE, &actions, &attributes, argv.data(), environment);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environment);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(out_pipe[1]);

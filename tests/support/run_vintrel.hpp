@@ -14,6 +14,7 @@ enum class Output {
   SLOW_NONBLOCKING_PIPE,  // the same, with the writer's end set non-blocking
   CLOSED,                 // standard output is not open at all
   READER_GONE,            // a pipe whose read end was closed before the start
+  FULL_DEVICE,            // /dev/full: every write fails with ENOSPC
 };
 
 struct RunResult {

@@ -190,5 +190,24 @@ line 0 "$X80=h${E9}llo$C" "vintrel assign h${E9}llo $X80"
 line 0 "result=false$C" "vintrel equals ${C9}t${E9} ${E9}t${E9}"
 line 1 "result=true$C" "vintrel contains x${E9}${X80}y $E9$X80"
 
+echo "windows: a line that cannot be written"
+# The run fails with status 1 whatever its outcome, and writes nothing to standard error.
+# undelivered <how> <redirection of standard output> <argument...>
+undelivered() {
+  local how=$1 target=$2
+  shift 2
+  local status=0
+  if [[ $target == closed ]]; then
+    "$wine" "$exe" "$@" </dev/null >&- 2>"$work/err" || status=$?
+  else
+    "$wine" "$exe" "$@" </dev/null >"$target" 2>"$work/err" || status=$?
+  fi
+  : >"$work/out"
+  compare "vintrel.exe$(printf ' %q' "$@") with $how" 1 "" "$status"
+}
+undelivered "standard output closed" closed lt 2 1
+undelivered "a full device" /dev/full lt 2 1
+undelivered "a full device" /dev/full + 7 5
+
 echo "windows: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -1,0 +1,38 @@
+#pragma once
+// aarch64 Linux: the process entry and the system call. Included only through system.hpp.
+
+// The kernel enters at _start with the stack pointer, already 16-byte aligned, on the
+// argument count (see start.cpp). The frame and link registers are cleared to mark the
+// outermost frame.
+__asm__(".text\n"
+        ".global _start\n"
+        ".type _start, %function\n"
+        "_start:\n"
+        "  mov x29, #0\n"
+        "  mov x30, #0\n"
+        "  mov x0, sp\n"
+        "  bl  vintrel_start\n"
+        "  brk #0\n"
+        ".size _start, . - _start\n");
+
+namespace vintrel::linux_system {
+
+inline constexpr long SYS_PPOLL = 73;
+inline constexpr long SYS_WRITEV = 66;
+inline constexpr long SYS_EXIT = 93;
+inline constexpr long SYS_RT_SIGACTION = 134;
+
+// Number in x8, arguments in x0 to x3; the result (or minus the error number) comes back
+// in x0.
+inline long system_call(long number, long a, long b = 0, long c = 0, long d = 0) noexcept
+{
+  register long x8 __asm__("x8") = number;
+  register long x0 __asm__("x0") = a;
+  register long x1 __asm__("x1") = b;
+  register long x2 __asm__("x2") = c;
+  register long x3 __asm__("x3") = d;
+  __asm__ volatile("svc #0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3) : "memory");
+  return x0;
+}
+
+}  // namespace vintrel::linux_system

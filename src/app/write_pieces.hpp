@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace vintrel {
+
+// The platform's side of the output, one implementation per entry (output_posix.cpp,
+// linux/start.cpp, output_windows.cpp).
+
+// Hands the bytes of pieces[0..count) to standard output, in order, continuing after
+// partial writes, interrupted calls and a full non-blocking pipe, until all are written
+// (true) or the output fails for good: closed, full, or its reader gone (false). Nothing
+// is buffered on the way; the views in pieces are advanced as their bytes go out.
+bool write_pieces(std::string_view* pieces, std::size_t count) noexcept;
+
+}  // namespace vintrel
