@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+#include "convert/decimal_to_double.hpp"
+#include "convert/exact_small_path.hpp"
+#include "convert/range_rules.hpp"
+#include "convert/truncated_double.hpp"
+#include "convert/wide_product_path.hpp"
+
+namespace vintrel {
+
+// significand * 10^power cut to a double, for a non-zero significand and a power in
+// [DECIMAL_POWER_MIN, DECIMAL_POWER_MAX]: by the 128-bit product, or, where that cannot
+// decide, handed over to the exact big-integer conversion. Always the exact cut.
+inline TruncatedDouble cut_to_double(std::uint64_t significand, int power) noexcept
+{
+  TruncatedDouble cut{};
+  if (!wide_product_path(significand, power, cut)) {
+    cut = decimal_to_double_exactly(significand, power);
+  }
+  return cut;
+}
+
+// The magnitude of significand * 10^(point_power + exponent) under the reader's range
+// rules (range_rules.hpp), rounded to nearest, ties to even. Climbs the ladder: the range
+// rules settle what lies beyond the ends; the exact small-number path answers where both
+// factors are exact doubles; cut_to_double answers the rest.
+inline double convert_to_double(std::uint64_t significand, long point_power, long exponent) noexcept
+{
+  double magnitude = 0.0;
+  if (settled_by_range(significand, point_power, exponent, magnitude)) {
+    return magnitude;
+  }
+  const long power = point_power + exponent;
+  if (exact_small_path(significand, power, magnitude)) {
+    return magnitude;
+  }
+  return value_of_cut(cut_to_double(significand, static_cast<int>(power)));
+}
+
+}  // namespace vintrel
