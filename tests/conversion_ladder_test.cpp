@@ -188,6 +188,9 @@ TEST(WideProductPath, AnswersWithTheExactCut)
       {5629499534213120625, -4, 0x1p49, Midpoint::AT},
       {5629499534213120627, -4, 0x1p49, Midpoint::ABOVE},
       {5629499534213120623, -4, 0x1p49, Midpoint::BELOW},
+      // 2^53 + 1.001: nothing in the high word below the rounding bit, but the low word is
+      // not zero.
+      {9007199254740993001, -3, 0x1p53, Midpoint::ABOVE},
       {1, -1, 0x1.9999999999999p-4, Midpoint::ABOVE},
       {123, -7, 0x1.9cb8320b1506fp-17, Midpoint::ABOVE},
       {9999999999999999999U, -30, 0x1.5fd7fe1796495p-37, Midpoint::BELOW},

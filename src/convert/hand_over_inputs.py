@@ -5,7 +5,7 @@ low word all ones, found by solving rather than by sampling.
 Run from this folder:  python3 hand_over_inputs.py > ../../tests/hand_over_cases.hpp
 (python3 hand_over_inputs.py --self-test checks the solver against brute force first.)
 
-The 128-bit product rung (wide_product_path.cpp) multiplies the normalised significand
+The 128-bit product rung (wide_product_path.hpp) multiplies the normalised significand
 n = m << (leading zeros of m) by the table entry T = H * 2^64 + L of 5^q (powers_of_five.py)
 and looks at the low word of the truncated product. That word is all ones in two ways:
 
