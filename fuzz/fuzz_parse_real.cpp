@@ -186,10 +186,11 @@ bool same_cut(const vintrel::TruncatedDouble& a, const vintrel::TruncatedDouble&
 void check_rungs(std::uint64_t significand, long point_power, long exponent)
 {
   double settled = 0.0;
-  if (vintrel::settled_by_range(significand, point_power, exponent, settled)) {
+  const long power = point_power + exponent;
+  if (vintrel::settled_by_written_form(significand, exponent, settled) ||
+      vintrel::settled_by_magnitude(significand, power, settled)) {
     return;
   }
-  const long power = point_power + exponent;
   require(power >= vintrel::DECIMAL_POWER_MIN && power <= vintrel::DECIMAL_POWER_MAX,
           "what the range rules leave lies inside the table");
   const auto q = static_cast<int>(power);

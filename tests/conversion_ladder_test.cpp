@@ -250,38 +250,55 @@ TEST(WideProductPath, HandsOverWhatItCannotSettle)
 
 // ---- The range rules ----------------------------------------------------------------
 
-TEST(RangeRules, SettleWhatLiesBeyondTheEnds)
+TEST(RangeRules, SettleFromTheWrittenForm)
 {
   struct Case {
     std::uint64_t significand;
-    long point_power;
     long exponent;
     bool settled;
     double magnitude;
   };
   constexpr long LIMIT = vintrel::REAL_EXPONENT_LIMIT;
   static constexpr Case cases[] = {
-      {0, 0, LIMIT + 1, true, 0.0},  // a zero significand, whatever the exponent
-      {0, -5000, 0, true, 0.0},
-      {1, 0, LIMIT + 1, true, LARGEST},  // the written exponent alone decides ...
-      {1, -5000, LIMIT + 1, true, LARGEST},
-      {1, 5000, -LIMIT - 1, true, 0.0},
-      {1, 0, LIMIT, true, LARGEST},  // ... up to the limit the value does
-      {1, -4900, LIMIT, false, 0.0},
-      {1, 308, 0, false, 0.0},   // 1e308, in range
-      {10, 308, 0, true, LARGEST},  // 1e309
-      {1, 300, 8, false, 0.0},   // the point and the written exponent add up
-      {1, 300, 9, true, LARGEST},
-      {9999999999999999999U, 290, 0, false, 0.0},  // just below 10^309
-      {1, -324, 0, false, 0.0},                      // 1e-324 still reaches the conversion
-      {1, -325, 0, true, 0.0},
-      {9999999999999999999U, -342, 0, false, 0.0},
-      {999999999999999999U, -342, 0, true, 0.0},  // one digit fewer: below 10^-324
+      {0, LIMIT + 1, true, 0.0},  // a zero significand, whatever the exponent
+      {0, 0, true, 0.0},
+      {1, LIMIT + 1, true, LARGEST},  // beyond the limit the written exponent alone decides
+      {1, -LIMIT - 1, true, 0.0},
+      {9999999999999999999U, 99999, true, LARGEST},
+      {1, LIMIT, false, 0.0},  // up to it the value does
+      {1, -LIMIT, false, 0.0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.significand << " * 10^(" << c.point_power << " + " << c.exponent << ")");
+    SCOPED_TRACE(::testing::Message() << c.significand << "e" << c.exponent);
     double magnitude = -1.0;
-    EXPECT_EQ(vintrel::settled_by_range(c.significand, c.point_power, c.exponent, magnitude), c.settled);
+    EXPECT_EQ(vintrel::settled_by_written_form(c.significand, c.exponent, magnitude), c.settled);
+    EXPECT_TRUE(same_double(magnitude, c.settled ? c.magnitude : -1.0));
+  }
+}
+
+TEST(RangeRules, SettleWhatLiesBeyondTheEnds)
+{
+  struct Case {
+    std::uint64_t significand;
+    long power;
+    bool settled;
+    double magnitude;
+  };
+  static constexpr Case cases[] = {
+      {1, 308, false, 0.0},  // 1e308, in range
+      {10, 308, true, LARGEST},  // 1e309
+      {1, 4932, true, LARGEST},
+      {9999999999999999999U, 290, false, 0.0},  // just below 10^309
+      {1, -324, false, 0.0},                     // 1e-324 still reaches the conversion
+      {1, -325, true, 0.0},
+      {1, -4932, true, 0.0},
+      {9999999999999999999U, -342, false, 0.0},
+      {999999999999999999U, -342, true, 0.0},  // one digit fewer: below 10^-324
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.significand << "e" << c.power);
+    double magnitude = -1.0;
+    EXPECT_EQ(vintrel::settled_by_magnitude(c.significand, c.power, magnitude), c.settled);
     EXPECT_TRUE(same_double(magnitude, c.settled ? c.magnitude : -1.0));
   }
 }
@@ -330,6 +347,10 @@ TEST(ConversionLadder, EachWayGivesTheRoundedValue)
   };
   static constexpr Case cases[] = {
       {0, 0, 7, 0.0},                                   // settled by the range rules
+      // The written exponent decides before the small path could: 10^(4940 - 4933) = 10^7.
+      {1, 4940, -4933, 0.0},
+      {1, -4940, 4933, LARGEST},
+      {1, 4000, -3692, 0x1.1ccf385ebc89fp+1023},  // their sum counts: 1e308, toward zero
       {25, -1, 0, 2.5},                                 // the exact small-number path
       {9007199254740993, 0, 0, 0x1p53},                 // the product: a tie, to even
       {9280786500547668979U, -60, -7, 0x1.5b3c4648d587fp-160},  // handed over

@@ -24,16 +24,18 @@ inline TruncatedDouble cut_to_double(std::uint64_t significand, int power) noexc
 
 // The magnitude of significand * 10^(point_power + exponent) under the reader's range
 // rules (range_rules.hpp), rounded to nearest, ties to even. Climbs the ladder: the range
-// rules settle what lies beyond the ends; the exact small-number path answers where both
-// factors are exact doubles; cut_to_double answers the rest.
+// rules settle a zero significand and a written exponent beyond the limit; the exact
+// small-number path answers where both factors are exact doubles; the range rules settle
+// values beyond the ends; cut_to_double answers the rest.
 inline double convert_to_double(std::uint64_t significand, long point_power, long exponent) noexcept
 {
   double magnitude = 0.0;
-  if (settled_by_range(significand, point_power, exponent, magnitude)) {
+  if (settled_by_written_form(significand, exponent, magnitude)) {
     return magnitude;
   }
   const long power = point_power + exponent;
-  if (exact_small_path(significand, power, magnitude)) {
+  // The small path's values lie far inside the range, so the magnitude can wait for it.
+  if (exact_small_path(significand, power, magnitude) || settled_by_magnitude(significand, power, magnitude)) {
     return magnitude;
   }
   return value_of_cut(cut_to_double(significand, static_cast<int>(power)));

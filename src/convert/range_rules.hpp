@@ -19,8 +19,9 @@
 //   - from 2^1023 on the value is rounded toward zero, so it never becomes an infinity;
 //   - a value below 2^-1074 gives 0;
 //   - every other value is rounded to nearest, ties to even.
-// The first three are settled before any conversion (settled_by_range), the last three
-// on the cut double that the conversion gives (value_of_cut).
+// The first two are settled from the written number (settled_by_written_form), the third
+// from its decimal magnitude (settled_by_magnitude), the last three on the cut double that
+// the conversion gives (value_of_cut).
 
 namespace vintrel {
 
@@ -47,10 +48,9 @@ inline long decimal_digits(std::uint64_t m) noexcept
   return estimate + (m >= POWERS_OF_TEN[static_cast<std::size_t>(estimate)] ? 1 : 0);
 }
 
-// The magnitude of significand * 10^(point_power + exponent) where the range alone
-// decides it. Returns false, magnitude untouched, when the number needs converting: its
-// significand is non-zero and its power lies in [DECIMAL_POWER_MIN, DECIMAL_POWER_MAX].
-inline bool settled_by_range(std::uint64_t significand, long point_power, long exponent, double& magnitude) noexcept
+// The rules that the written number alone settles: a zero significand, and a written
+// exponent beyond the limit. Returns false, magnitude untouched, for every other number.
+inline bool settled_by_written_form(std::uint64_t significand, long exponent, double& magnitude) noexcept
 {
   if (significand == 0) {
     magnitude = 0.0;
@@ -60,7 +60,15 @@ inline bool settled_by_range(std::uint64_t significand, long point_power, long e
     magnitude = exponent > 0 ? LARGEST_DOUBLE : 0.0;
     return true;
   }
-  const long decimal_magnitude = point_power + exponent + decimal_digits(significand);
+  return false;
+}
+
+// The rule on values beyond the ends, for a non-zero significand * 10^power. Returns
+// false, magnitude untouched, when the value needs converting; its power then lies in
+// [DECIMAL_POWER_MIN, DECIMAL_POWER_MAX].
+inline bool settled_by_magnitude(std::uint64_t significand, long power, double& magnitude) noexcept
+{
+  const long decimal_magnitude = power + decimal_digits(significand);
   if (decimal_magnitude > MAGNITUDE_ABOVE_RANGE || decimal_magnitude < MAGNITUDE_BELOW_RANGE) {
     magnitude = decimal_magnitude > 0 ? LARGEST_DOUBLE : 0.0;
     return true;
