@@ -8,6 +8,14 @@
 #include "convert/truncated_double.hpp"
 #include "convert/wide_product_path.hpp"
 
+// The conversion ladder of the real-number reader. Each rung answers or hands on:
+//   1. exact_small_path (exact_small_path.hpp): significands up to 2^53 with powers of ten
+//      up to 22 either way; one correctly rounded double operation.
+//   2. wide_product_path (wide_product_path.hpp): the 128-bit product with a power of five;
+//      hands on only where its low word is all ones and the table entry is truncated.
+//   3. decimal_to_double_exactly (decimal_to_double.cpp): big integers; always answers.
+// The range rules (range_rules.hpp) settle what lies beyond the ends and round the cut.
+
 namespace vintrel {
 
 // significand * 10^power cut to a double, for a non-zero significand and a power in
