@@ -10,6 +10,12 @@
 // the midpoint above it are written out with 16 to 19 significant digits and checked in
 // the same way.
 //
+// The rungs of the conversion ladder against the exact conversion, for the number that
+// each text scans to and for a significand and power taken straight from the input's
+// first ten bytes (so every power of the table is reached): where the exact small-number
+// path answers, it gives the exact cut rounded to nearest; where the 128-bit product
+// answers, it gives the exact cut; the ladder always gives the exact cut.
+//
 // For a text in plain form, [+|-] digits [. digits] [(e|E) [+|-] digits] and nothing
 // else, the expected value is that of strtod in the C locale on the same text with every
 // significant digit after the 19th replaced by 0, under the range rules:
@@ -34,7 +40,13 @@
 #include <string_view>
 
 #include "check.hpp"
+#include "convert/conversion_ladder.hpp"
+#include "convert/decimal_to_double.hpp"
+#include "convert/exact_small_path.hpp"
 #include "convert/parse_real.hpp"
+#include "convert/range_rules.hpp"
+#include "convert/scan_real.hpp"
+#include "convert/wide_product_path.hpp"
 
 namespace {
 
@@ -165,6 +177,37 @@ void check_special(std::string_view text, double value)
   }
 }
 
+bool same_cut(const vintrel::TruncatedDouble& a, const vintrel::TruncatedDouble& b)
+{
+  return a.overflow == b.overflow && (a.overflow || (a.bits == b.bits && a.midpoint == b.midpoint));
+}
+
+// significand * 10^(point_power + exponent), where the range rules leave it to the ladder.
+void check_rungs(std::uint64_t significand, long point_power, long exponent)
+{
+  double settled = 0.0;
+  const long power = point_power + exponent;
+  if (vintrel::settled_by_written_form(significand, exponent, settled) ||
+      vintrel::settled_by_magnitude(significand, power, settled)) {
+    return;
+  }
+  require(power >= vintrel::DECIMAL_POWER_MIN && power <= vintrel::DECIMAL_POWER_MAX,
+          "what the range rules leave lies inside the table");
+  const auto q = static_cast<int>(power);
+  const vintrel::TruncatedDouble exact = vintrel::decimal_to_double_exactly(significand, q);
+
+  double small = 0.0;
+  if (vintrel::exact_small_path(significand, power, small)) {
+    require(std::bit_cast<std::uint64_t>(small) == std::bit_cast<std::uint64_t>(vintrel::value_of_cut(exact)),
+            "the exact small-number path rounds as the exact conversion does");
+  }
+  vintrel::TruncatedDouble product{};
+  if (vintrel::wide_product_path(significand, q, product)) {
+    require(same_cut(product, exact), "the 128-bit product, where it answers, cuts as the exact conversion does");
+  }
+  require(same_cut(vintrel::cut_to_double(significand, q), exact), "the ladder cuts as the exact conversion does");
+}
+
 void check(std::string_view text)
 {
   const double value = vintrel::parse_real(text);
@@ -173,6 +216,10 @@ void check(std::string_view text)
   check_special(text, value);
   if (const std::optional<Plain> plain = read_plain(text)) {
     check_plain(*plain, value);
+  }
+  const vintrel::ScannedReal scanned = vintrel::scan_real(text);
+  if (scanned.form == vintrel::RealForm::NUMBER) {
+    check_rungs(scanned.significand, scanned.point_power, scanned.exponent);
   }
 }
 
@@ -185,6 +232,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(copy.get(), data, size);
   }
   check(std::string_view{copy.get(), size});
+
+  // The first ten bytes as a significand below 10^19 and a power of the table.
+  if (size >= sizeof(std::uint64_t) + 2) {
+    std::uint64_t significand = 0;
+    std::memcpy(&significand, data, sizeof significand);
+    const unsigned power_bytes = data[8] | (unsigned{data[9]} << 8);
+    constexpr unsigned POWERS = vintrel::DECIMAL_POWER_MAX - vintrel::DECIMAL_POWER_MIN + 1;
+    significand %= 10000000000000000000U;
+    if (significand != 0) {
+      check_rungs(significand, vintrel::DECIMAL_POWER_MIN + static_cast<long>(power_bytes % POWERS), 0);
+    }
+  }
 
   // The first eight bytes once more, as the bits of a double x: x and the midpoint between
   // x and the next double up, each written with 16 to 19 significant digits. These are
