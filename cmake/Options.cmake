@@ -24,3 +24,8 @@ set(VINTREL_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/testdata/parse-number-fx
     CACHE PATH "Folder of the parse-number-fxx corpus of decimal texts and their doubles")
 
 set(CMAKE_CXX_EXTENSIONS OFF)
+
+# GoogleTest for cross builds, compiled from source with the cross compiler (Debian's
+# googletest package puts the source here); native builds use the installed GoogleTest.
+set(VINTREL_GOOGLETEST_SOURCE_DIR "/usr/src/googletest"
+    CACHE PATH "GoogleTest source folder, built with the tests when cross-compiling")
