@@ -22,22 +22,24 @@ set(VINTREL_DOUBLE_ROUNDS_TO_DOUBLE_SOURCE
 int main() { return 0; }
 ]])
 
-if(NOT MSVC)  # MSVC always rounds each operation to its type
+# MSVC is left out: it rounds each operation to its type on every target but 32-bit x86
+# with /arch:IA32, which this project never asks for.
+if(NOT MSVC)
   check_cxx_source_compiles("${VINTREL_DOUBLE_ROUNDS_TO_DOUBLE_SOURCE}" VINTREL_DOUBLE_ROUNDS_TO_DOUBLE)
   if(NOT VINTREL_DOUBLE_ROUNDS_TO_DOUBLE)
     set(VINTREL_SSE2_MATH_FLAGS -msse2 -mfpmath=sse)
+    list(JOIN VINTREL_SSE2_MATH_FLAGS " " VINTREL_SSE2_MATH_TEXT)
     cmake_push_check_state(RESET)
-    set(CMAKE_REQUIRED_FLAGS ${VINTREL_SSE2_MATH_FLAGS})
-    list(JOIN CMAKE_REQUIRED_FLAGS " " CMAKE_REQUIRED_FLAGS)
+    set(CMAKE_REQUIRED_FLAGS "${VINTREL_SSE2_MATH_TEXT}")
     check_cxx_source_compiles("${VINTREL_DOUBLE_ROUNDS_TO_DOUBLE_SOURCE}" VINTREL_DOUBLE_ROUNDS_TO_DOUBLE_WITH_SSE2)
     cmake_pop_check_state()
     if(NOT VINTREL_DOUBLE_ROUNDS_TO_DOUBLE_WITH_SSE2)
       message(FATAL_ERROR
         "vintrel cannot be built for this target: ${CMAKE_CXX_COMPILER} evaluates double operations in "
-        "excess precision (FLT_EVAL_METHOD is not 0), even with ${VINTREL_SSE2_MATH_FLAGS}. "
+        "excess precision (FLT_EVAL_METHOD is not 0), even with ${VINTREL_SSE2_MATH_TEXT}. "
         "vintrel needs every double operation rounded to double to give the same results on every machine.")
     endif()
-    message(STATUS "Double operations round to double with ${VINTREL_SSE2_MATH_FLAGS}")
+    message(STATUS "Double operations round to double with ${VINTREL_SSE2_MATH_TEXT}")
     target_compile_options(vintrel_floating_point INTERFACE ${VINTREL_SSE2_MATH_FLAGS})
   endif()
 endif()
