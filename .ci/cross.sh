@@ -26,6 +26,7 @@ describe_paths() {
   echo "cross-$2: product: $product; digits: $digits"
 }
 
+stage_start=$SECONDS
 for arch in "${ARCHITECTURES[@]}"; do
   echo "== cross-$arch: build, then every test under qemu-user"
   describe_paths "$arch-linux-gnu" "$arch"
@@ -33,3 +34,4 @@ for arch in "${ARCHITECTURES[@]}"; do
   cmake --workflow --preset "cross-$arch"
   echo "cross-$arch: $((SECONDS - start)) s"
 done
+echo "cross: all architectures in $((SECONDS - stage_start)) s"
