@@ -36,3 +36,8 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 # libvintrel: the evaluation as a shared and a static library with a C API, its header,
 # and the CMake and pkg-config files to find it (src/app/library.cmake).
 option(VINTREL_BUILD_LIBRARY "Build libvintrel, the evaluation as a library with a C API" ON)
+
+# GoogleTest for cross builds, compiled from source with the cross compiler (Debian's
+# googletest package puts the source here); native builds use the installed GoogleTest.
+set(VINTREL_GOOGLETEST_SOURCE_DIR "/usr/src/googletest"
+    CACHE PATH "GoogleTest source folder, built with the tests when cross-compiling")

@@ -188,6 +188,22 @@ TEST(ParseReal, RoundsTiesToEven)
   expect_all(cases);
 }
 
+// Numbers whose mantissa and power of ten are both exact doubles come from one
+// multiplication or division, rounded once. Carried out in a wider format and rounded
+// again to double, each of these lands one bit off.
+TEST(ParseReal, OneMultiplicationOrDivisionRoundsOnce)
+{
+  static constexpr Case cases[] = {
+      {"0.00040501", 0x1.a8af0b45d9531p-12},  // 40501 / 10^8
+      {"2.3958e-13", 0x1.0dbe3bc7dd177p-42},  // 23958 / 10^17
+      {"7.4765e-13", 0x1.a4e3b869d5c15p-41},  // 74765 / 10^17
+      {"5.4621e25", 0x1.697392bece18fp+85},   // 54621 * 10^21
+      {"4.9422e26", 0x1.98cf27e260c89p+88},   // 49422 * 10^22
+      {"2.577149641622589e+26", 0x1.aa5a886715ad1p+87},
+  };
+  expect_all(cases);
+}
+
 // For each double: a text just below it, the nearest 19-digit texts on either side of
 // the midpoint to its successor. Expected values are exact roundings.
 TEST(ParseReal, BoundaryTriples)

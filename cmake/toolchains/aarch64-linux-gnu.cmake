@@ -1,12 +1,7 @@
-# Cross build for 64-bit ARM Linux with Debian's g++-aarch64-linux-gnu; programs run under
-# qemu-aarch64-static (qemu-user-static).
-set(CMAKE_SYSTEM_NAME Linux)
+# Cross-compiles for Linux on 64-bit ARM (Debian: g++-aarch64-linux-gnu, qemu-user-static).
+#
+#   cmake --workflow --preset cross-aarch64   or   cmake -B build/x -DCMAKE_TOOLCHAIN_FILE=<this file>
+set(VINTREL_CROSS_TRIPLE aarch64-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(VINTREL_QEMU_ARCH aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu-qemu.cmake)

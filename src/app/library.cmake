@@ -25,7 +25,8 @@ list(FILTER VINTREL_LIBRARY_SOURCES EXCLUDE REGEX "(^|/)app/(output|main|command
 add_library(vintrel_library_objects OBJECT ${VINTREL_LIBRARY_SOURCES})
 target_include_directories(vintrel_library_objects PRIVATE $<TARGET_PROPERTY:vintrel_core,INTERFACE_INCLUDE_DIRECTORIES>)
 target_compile_features(vintrel_library_objects PRIVATE cxx_std_20)
-target_link_libraries(vintrel_library_objects PRIVATE vintrel::warnings)
+# The same arithmetic as the core: every double operation rounded to double.
+target_link_libraries(vintrel_library_objects PRIVATE vintrel::warnings vintrel::floating_point)
 
 # vintrel_add_library(<target> <type>): the C API over the core's objects.
 function(vintrel_add_library target type)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/result_line.hpp"
+#include "support/emulator.hpp"
 
 namespace vintrel::test_support {
 namespace {
@@ -123,11 +124,10 @@ RunResult run_vintrel(const std::vector<std::string>& arguments, Output output)
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  // A cross build starts vintrel through its emulator, as it starts the tests themselves.
+  // Through the emulator when there is one: its words, then the executable's path.
   std::vector<char*> argv;
-  const std::string emulator = VINTREL_EMULATOR;
-  if (!emulator.empty()) {
-    argv.push_back(const_cast<char*>(emulator.c_str()));
+  for (const char* const* word = EMULATOR; *word != nullptr; ++word) {
+    argv.push_back(const_cast<char*>(*word));
   }
   argv.push_back(const_cast<char*>(VINTREL_EXECUTABLE));
   for (const std::string& argument : arguments) {
@@ -137,7 +137,7 @@ RunResult run_vintrel(const std::vector<std::string>& arguments, Output output)
   char* environment[] = {nullptr};
 
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environment);
+  const int spawned = posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), environment);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(out_pipe[1]);
