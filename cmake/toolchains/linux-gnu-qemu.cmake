@@ -7,6 +7,7 @@
 # and VINTREL_QEMU_ARCH (the name in qemu-<arch>-static).
 set(CMAKE_SYSTEM_NAME Linux)
 
+set(CMAKE_C_COMPILER ${VINTREL_CROSS_TRIPLE}-gcc)  # for the C consumer of libvintrel
 set(CMAKE_CXX_COMPILER ${VINTREL_CROSS_TRIPLE}-g++)
 
 # Headers and libraries come from the target's tree only; programs from the build machine.
