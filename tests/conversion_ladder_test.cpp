@@ -20,6 +20,7 @@
 #include "convert/wide_multiply.hpp"
 #include "convert/wide_product_path.hpp"
 #include "hand_over_cases.hpp"
+#include "support/midpoint_name.hpp"
 
 namespace {
 
@@ -42,18 +43,7 @@ std::string text_of(std::uint64_t mantissa, int power)
   return std::to_string(mantissa) + "e" + std::to_string(power);
 }
 
-const char* name(Midpoint midpoint)
-{
-  switch (midpoint) {
-    case Midpoint::BELOW:
-      return "BELOW";
-    case Midpoint::AT:
-      return "AT";
-    case Midpoint::ABOVE:
-      return "ABOVE";
-  }
-  return "?";
-}
+const char* name(Midpoint midpoint) { return vintrel::test_support::midpoint_name(midpoint); }
 
 // Two cuts are the same when both overflow, or neither does and bits and side agree.
 ::testing::AssertionResult same_cut(const TruncatedDouble& actual, const TruncatedDouble& expected)

@@ -14,6 +14,8 @@
 #include <random>
 #include <string_view>
 
+#include "support/midpoint_name.hpp"
+
 namespace {
 
 using vintrel::decimal_to_double_exactly;
@@ -21,18 +23,7 @@ using vintrel::Midpoint;
 
 std::uint64_t bits_of(double x) { return std::bit_cast<std::uint64_t>(x); }
 
-const char* name(Midpoint midpoint)
-{
-  switch (midpoint) {
-    case Midpoint::BELOW:
-      return "BELOW";
-    case Midpoint::AT:
-      return "AT";
-    case Midpoint::ABOVE:
-      return "ABOVE";
-  }
-  return "?";
-}
+const char* name(Midpoint midpoint) { return vintrel::test_support::midpoint_name(midpoint); }
 
 struct Case {
   std::uint64_t mantissa;
