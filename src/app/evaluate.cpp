@@ -15,8 +15,7 @@ constexpr int ARG_OPERAND = 2;
 constexpr int ARG_SECOND = 3;  // the second operand, or a single-operand result name
 constexpr int ARG_RESULT_NAME = 4;
 constexpr int ARG_TRUE_TEXT = 5;
-constexpr int ARG_FALSE_TEXT = 6;
-static_assert(ARG_FALSE_TEXT == LAST_ARGUMENT_READ, "no argument after the false text is read");
+constexpr int ARG_FALSE_TEXT = LAST_ARGUMENT_READ;
 
 constexpr std::string_view ASSIGN = "assign";
 

@@ -16,26 +16,22 @@ set(VINTREL_PUBLIC_INCLUDE_DIR "${VINTREL_PUBLIC_INCLUDE_DIR}" PARENT_SCOPE)  # 
 configure_file("${PROJECT_SOURCE_DIR}/include/vintrel/vintrel.h.in" "${VINTREL_PUBLIC_INCLUDE_DIR}/vintrel/vintrel.h"
                @ONLY)
 
-# The core's sources, without the platform files (writing the line, the entry points) and
-# without the splitting of a whole command line, which a caller with a vector never needs
-# and which alone would bring the C++ run-time library in.
-get_target_property(VINTREL_LIBRARY_SOURCES vintrel_core SOURCES)
-list(FILTER VINTREL_LIBRARY_SOURCES EXCLUDE REGEX "(^|/)app/(output|main|command_line)[^/]*$")
+# The core's sources without the splitting of a whole command line, which a caller with a
+# vector never needs and which alone would bring the C++ run-time library in.
+set(VINTREL_LIBRARY_SOURCES ${VINTREL_CORE_SOURCES})
+list(FILTER VINTREL_LIBRARY_SOURCES EXCLUDE REGEX "/app/command_line\\.cpp$")
 
 add_library(vintrel_library_objects OBJECT ${VINTREL_LIBRARY_SOURCES})
-target_include_directories(vintrel_library_objects PRIVATE $<TARGET_PROPERTY:vintrel_core,INTERFACE_INCLUDE_DIRECTORIES>)
-target_compile_features(vintrel_library_objects PRIVATE cxx_std_20)
-# The same arithmetic as the core: every double operation rounded to double.
-target_link_libraries(vintrel_library_objects PRIVATE vintrel::warnings vintrel::floating_point)
+target_link_libraries(vintrel_library_objects PRIVATE vintrel_core_build vintrel::warnings vintrel::no_exceptions)
 
 # vintrel_add_library(<target> <type>): the C API over the core's objects.
 function(vintrel_add_library target type)
   add_library(${target} ${type} app/library.cpp $<TARGET_OBJECTS:vintrel_library_objects>)
   target_include_directories(
-    ${target} PUBLIC $<BUILD_INTERFACE:${VINTREL_PUBLIC_INCLUDE_DIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
-    PRIVATE $<TARGET_PROPERTY:vintrel_core,INTERFACE_INCLUDE_DIRECTORIES>)
-  target_compile_features(${target} PRIVATE cxx_std_20)
-  target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:vintrel::warnings>)
+    ${target} PUBLIC $<BUILD_INTERFACE:${VINTREL_PUBLIC_INCLUDE_DIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_link_libraries(
+    ${target} PRIVATE $<BUILD_INTERFACE:vintrel_core_build> $<BUILD_INTERFACE:vintrel::warnings>
+                      $<BUILD_INTERFACE:vintrel::no_exceptions>)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME vintrel ARCHIVE_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/lib"
                                              LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/lib")
 endfunction()
@@ -45,12 +41,10 @@ vintrel_add_library(vintrel_static STATIC)
 add_library(vintrel::vintrel ALIAS vintrel_shared)
 add_library(vintrel::vintrel_static ALIAS vintrel_static)
 
-# Everything is hidden but what VINTREL_API marks; no exceptions and no run-time type
-# information, as in the executable.
+# Everything is hidden but what VINTREL_API marks.
 foreach(target IN ITEMS vintrel_library_objects vintrel_shared vintrel_static)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
                                               VISIBILITY_INLINES_HIDDEN ON)
-  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-fno-exceptions -fno-rtti>)
 endforeach()
 
 # The shared library: soname from the major version, file name from the full one.
