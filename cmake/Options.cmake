@@ -34,7 +34,7 @@ set(VINTREL_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/testdata/parse-number-fx
 set(CMAKE_CXX_EXTENSIONS OFF)
 
 # libvintrel: the evaluation as a shared and a static library with a C API, its header,
-# and the CMake and pkg-config files to find it (src/app/library.cmake).
+# and the CMake and pkg-config files to find it (src/library/library.cmake).
 option(VINTREL_BUILD_LIBRARY "Build libvintrel, the evaluation as a library with a C API" ON)
 
 # GoogleTest for cross builds, compiled from source with the cross compiler (Debian's

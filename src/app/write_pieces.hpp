@@ -5,8 +5,8 @@
 
 namespace vintrel {
 
-// The platform's side of the output, one implementation per entry (output_posix.cpp,
-// linux/start.cpp, output_windows.cpp).
+// The platform's side of the output, one implementation per entry (posix/output.cpp,
+// linux/start.cpp, windows/output.cpp).
 
 // Hands the bytes of pieces[0..count) to standard output, in order, continuing after
 // partial writes, interrupted calls and a full non-blocking pipe, until all are written

@@ -26,7 +26,7 @@ target_link_libraries(vintrel_library_objects PRIVATE vintrel_core_build vintrel
 
 # vintrel_add_library(<target> <type>): the C API over the core's objects.
 function(vintrel_add_library target type)
-  add_library(${target} ${type} app/library.cpp $<TARGET_OBJECTS:vintrel_library_objects>)
+  add_library(${target} ${type} library/library.cpp $<TARGET_OBJECTS:vintrel_library_objects>)
   target_include_directories(
     ${target} PUBLIC $<BUILD_INTERFACE:${VINTREL_PUBLIC_INCLUDE_DIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(
@@ -64,7 +64,7 @@ elseif(NOT APPLE)
   # library; --as-needed drops the libraries that nothing uses. Full RELRO (-z relro -z
   # now) makes the relocated data read-only before any call: it costs one resolution of the
   # few libc symbols at load time, nothing per call.
-  set(VINTREL_LIBRARY_MAP "${CMAKE_CURRENT_SOURCE_DIR}/app/libvintrel.map")
+  set(VINTREL_LIBRARY_MAP "${CMAKE_CURRENT_SOURCE_DIR}/library/libvintrel.map")
   target_link_options(vintrel_shared PRIVATE "LINKER:--version-script=${VINTREL_LIBRARY_MAP}" "LINKER:--as-needed"
                       "LINKER:-z,relro" "LINKER:-z,now")
   set_target_properties(vintrel_shared PROPERTIES LINK_DEPENDS "${VINTREL_LIBRARY_MAP}")
