@@ -55,18 +55,20 @@ done
 [[ $(ls "$first"/*.deb "$first"/*.tar.gz | wc -l) -eq $(ls "$second"/*.deb "$second"/*.tar.gz | wc -l) ]]
 (cd "$first" && sha256sum -- *.deb *.tar.gz)
 
-echo "== packages: the manual page renders without a warning"
-warnings=$(groff -man -Tutf8 -ww -z "$first/docs/vintrel.1" 2>&1)
-if [[ -n $warnings ]]; then
-  echo "$warnings"
-  exit 1
-fi
-man -l "$first/docs/vintrel.1" >/dev/null
+echo "== packages: the manual pages render without a warning"
+for page in vintrel.1 vintrel-batch.1; do
+  warnings=$(groff -man -Tutf8 -ww -z "$first/docs/$page" 2>&1)
+  if [[ -n $warnings ]]; then
+    echo "$page: $warnings"
+    exit 1
+  fi
+  man -l "$first/docs/$page" >/dev/null
+done
 
 echo "== packages: the .tar.gz holds the program, the manual page and the documents"
 tgz=$(echo "$first"/vintrel-*-Linux.tar.gz)
 listing=$(tar -tzf "$tgz")
-for file in bin/vintrel share/man/man1/vintrel.1 share/doc/vintrel/README.md share/doc/vintrel/LICENSE \
+for file in bin/vintrel bin/vintrel-batch share/man/man1/vintrel.1 share/man/man1/vintrel-batch.1 share/doc/vintrel/README.md share/doc/vintrel/LICENSE \
   share/doc/vintrel/CHANGELOG.md; do
   grep -q "/$file\$" <<<"$listing" || { echo "missing from $tgz: $file"; exit 1; }
 done
@@ -99,6 +101,11 @@ line=$(cd / && vintrel + 7 5) || status=$?
 echo "vintrel + 7 5 -> '$line' [$status]"
 [[ $line == "result=12&copyright=Brellwin" && $status -eq 0 ]]
 [[ $(man -w vintrel) == /usr/share/man/man1/vintrel.1.gz ]]
+status=0
+answers=$(cd / && printf '+\t7\t5\ngt\t1\t2\n' | vintrel-batch) || status=$?
+echo "vintrel-batch over two records -> $(printf '%s' "$answers" | paste -sd'|') [$status]"
+[[ $answers == $'0\tresult=12&copyright=Brellwin\n0\tresult=false&copyright=Brellwin' && $status -eq 0 ]]
+[[ $(man -w vintrel-batch) == /usr/share/man/man1/vintrel-batch.1.gz ]]
 for package in "${names[@]}"; do
   [[ -f /usr/share/doc/$package/copyright && -f /usr/share/doc/$package/changelog.gz ]]
 done

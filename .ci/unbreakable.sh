@@ -20,7 +20,7 @@ echo "== fuzz targets, ${fuzz_seconds} s each (clang++ 14, libFuzzer, sanitizers
 cmake --workflow --preset fuzz
 fuzz_dir=build/fuzz/fuzz
 if [[ -x $fuzz_dir/fuzz_evaluate ]]; then
-  for target in evaluate parse_real parse_integer command_line; do
+  for target in evaluate parse_real parse_integer command_line batch_record; do
     # New inputs go to a scratch folder; the seeds in the repository are only read.
     work=build/fuzz/work/$target
     mkdir -p "$work" build/fuzz/artifacts

@@ -18,14 +18,16 @@ echo "== windows: cross-compile with MinGW-w64"
 cmake --preset windows
 cmake --build --preset windows
 
-# Statically linked: the executable may import system DLLs only, none of the compiler's.
-dlls=$(x86_64-w64-mingw32-objdump -p build/windows/vintrel.exe | sed -n 's/^[[:space:]]*DLL Name: //p')
-echo "windows: vintrel.exe imports" $dlls
-for dll in $dlls; do
-  case ${dll,,} in
-    kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*) ;;
-    *) echo "windows: vintrel.exe needs $dll, which is not a system DLL"; exit 1 ;;
-  esac
+# Statically linked: the executables may import system DLLs only, none of the compiler's.
+for exe in vintrel.exe vintrel-batch.exe; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "build/windows/$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+  echo "windows: $exe imports" $dlls
+  for dll in $dlls; do
+    case ${dll,,} in
+      kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*) ;;
+      *) echo "windows: $exe needs $dll, which is not a system DLL"; exit 1 ;;
+    esac
+  done
 done
 
 # vintrel.dll: exports the vintrel_ functions of the header and nothing else, and imports

@@ -1,6 +1,8 @@
 # What `cmake --install` puts in place, under the GNU directory layout:
 #   bin/vintrel                     the program
-#   share/man/man1/vintrel.1        its manual page (the program has no --help)
+#   bin/vintrel-batch               many evaluations in one process, records on standard input
+#   share/man/man1/vintrel.1        their manual pages (vintrel has no --help)
+#   share/man/man1/vintrel-batch.1
 #   share/doc/vintrel/              README.md, LICENSE, CHANGELOG.md
 include(GNUInstallDirs)
 
@@ -8,8 +10,11 @@ include(GNUInstallDirs)
 # place: project(VERSION) and VINTREL_DOCS_URL.
 configure_file("${PROJECT_SOURCE_DIR}/docs/vintrel.1.in" "${PROJECT_BINARY_DIR}/docs/vintrel.1" @ONLY)
 
-install(TARGETS vintrel RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT runtime)
-install(FILES "${PROJECT_BINARY_DIR}/docs/vintrel.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT runtime)
+configure_file("${PROJECT_SOURCE_DIR}/docs/vintrel-batch.1.in" "${PROJECT_BINARY_DIR}/docs/vintrel-batch.1" @ONLY)
+
+install(TARGETS vintrel vintrel-batch RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT runtime)
+install(FILES "${PROJECT_BINARY_DIR}/docs/vintrel.1" "${PROJECT_BINARY_DIR}/docs/vintrel-batch.1"
+        DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT runtime)
 install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT runtime)
 

@@ -185,12 +185,18 @@ for component in runtime library development; do
     fi
   done < <(find "$root/usr" -type f -print0)
 
-  # The static program is deliberate: it is started once per evaluation, and resolving
-  # shared libraries would cost more than the evaluation.
+  # The static programs are deliberate: vintrel is started once per evaluation, and
+  # resolving shared libraries would cost more than the evaluation; vintrel-batch is
+  # copied to the machines of a cluster or of GNU parallel -S, which need not have the
+  # same C++ library.
   overrides=""
   while IFS= read -r -d '' file; do
     if is_static_elf "$file"; then
-      overrides+="# Started once per evaluation: loading shared libraries would cost more than the evaluation."$'\n'
+      if [[ ${file##*/} == vintrel-batch ]]; then
+        overrides+="# Runs on other machines of its architecture (cluster workers, ssh hosts) without a matching C++ library."$'\n'
+      else
+        overrides+="# Started once per evaluation: loading shared libraries would cost more than the evaluation."$'\n'
+      fi
       overrides+="$package: statically-linked-binary [${file#"$root"/}]"$'\n'
     fi
   done < <(find "$root/usr/bin" -type f -print0 2>/dev/null)
