@@ -43,7 +43,10 @@ export interface Vintrel {
 type GlobalType<Name extends string, Fallback> = typeof globalThis extends Record<Name, { prototype: infer T }>
   ? T
   : Fallback;
-type WebAssemblyModule = typeof globalThis extends { WebAssembly: { Module: { prototype: infer T } } } ? T : object;
+// The DOM declares WebAssembly.Module as an empty interface, which a number would match.
+type WebAssemblyModule = typeof globalThis extends { WebAssembly: { Module: { prototype: infer T } } }
+  ? T & object
+  : object;
 
 /** A compiled vintrel.wasm, or its bytes. */
 export type ModuleSource = WebAssemblyModule | ArrayBuffer | ArrayBufferView;
