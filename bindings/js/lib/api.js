@@ -27,6 +27,10 @@ const ARGUMENTS_READ = 6;
 // most 11 characters: at most the arguments' bytes and this much more.
 const LINE_OVERHEAD_MAX = 64;
 
+// Strings up to this length are copied unit by unit, longer ones by TextEncoder, whose
+// call costs more than such a loop.
+const SHORT_STRING = 32;
+
 const encoder = new TextEncoder();
 // ignoreBOM keeps a leading U+FEFF in the line, which the default would drop.
 const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
@@ -49,31 +53,36 @@ function describe(value) {
   return typeof value === 'object' ? `an object (${Object.prototype.toString.call(value)})` : `a ${typeof value}`;
 }
 
-// Checks one argument and returns what to copy: the string itself, or the Uint8Array.
-function checkArgument(value, index) {
-  if (typeof value === 'string') {
-    const nul = value.indexOf('\0');
-    if (nul !== -1) {
-      throw new TypeError(`vintrel: argument ${index} holds a NUL character at index ${nul}; ` +
-                          'no argument of a process can hold one');
-    }
-    const surrogate = LONE_SURROGATE.exec(value);
-    if (surrogate !== null) {
-      throw new TypeError(`vintrel: argument ${index} is not well-formed UTF-16 (a lone surrogate at index ` +
-                          `${surrogate.index}) and has no UTF-8 form; pass a Uint8Array for exact bytes`);
-    }
-    return value;
+function notAnArgument(value, index) {
+  return new TypeError(`vintrel: argument ${index} is ${describe(value)}; ` +
+                       'each argument must be a string or a Uint8Array');
+}
+
+function isBytes(value) {
+  return ArrayBuffer.isView(value) && typedArrayTag.call(value) === 'Uint8Array';
+}
+
+// Throws the TypeError for a string with a NUL or a lone surrogate.
+function checkString(value, index) {
+  const nul = value.indexOf('\0');
+  if (nul !== -1) {
+    throw new TypeError(`vintrel: argument ${index} holds a NUL character at index ${nul}; ` +
+                        'no argument of a process can hold one');
   }
-  if (ArrayBuffer.isView(value) && typedArrayTag.call(value) === 'Uint8Array') {
-    const nul = typedArrayIndexOf.call(value, 0);
-    if (nul !== -1) {
-      throw new TypeError(`vintrel: argument ${index} holds a NUL byte at index ${nul}; ` +
-                          'no argument of a process can hold one');
-    }
-    return value;
+  const surrogate = LONE_SURROGATE.exec(value);
+  if (surrogate !== null) {
+    throw new TypeError(`vintrel: argument ${index} is not well-formed UTF-16 (a lone surrogate at index ` +
+                        `${surrogate.index}) and has no UTF-8 form; pass a Uint8Array for exact bytes`);
   }
-  throw new TypeError(`vintrel: argument ${index} is ${describe(value)}; ` +
-                      'each argument must be a string or a Uint8Array');
+}
+
+// Throws the TypeError for bytes with a NUL.
+function checkBytes(value, index) {
+  const nul = typedArrayIndexOf.call(value, 0);
+  if (nul !== -1) {
+    throw new TypeError(`vintrel: argument ${index} holds a NUL byte at index ${nul}; ` +
+                        'no argument of a process can hold one');
+  }
 }
 
 // What one evaluation gives: the line's bytes, the status, and whether the line is the
@@ -134,23 +143,33 @@ export function wrapInstance(instance) {
     }
   }
 
-  // Writes value and a NUL at position; returns the position after the NUL. ASCII
-  // strings, the usual case, are copied here; TextEncoder does the rest.
-  function put(value, position) {
+  // Checks argument index and writes it with a NUL at position; returns the position
+  // after the NUL. Short ASCII strings, the usual case, are checked and copied in one
+  // pass here; longer ones go to TextEncoder, whose count of bytes written tells whether
+  // anything but ASCII was there to check.
+  function put(value, index, position) {
     if (typeof value !== 'string') {
+      checkBytes(value, index);
       bytes.set(value, position);
       position += typedArrayLength.call(value);
     } else {
       const length = value.length;
       let i = 0;
-      for (; i < length; i++) {
-        const unit = value.charCodeAt(i);
-        if (unit >= 0x80) break;
-        bytes[position + i] = unit;
+      if (length <= SHORT_STRING) {
+        for (; i < length; i++) {
+          const unit = value.charCodeAt(i);
+          if (unit === 0 || unit >= 0x80) break;
+          bytes[position + i] = unit;
+        }
+        position += i;
       }
-      position += i;
       if (i < length) {
-        position += encoder.encodeInto(i === 0 ? value : value.slice(i), bytes.subarray(position)).written;
+        const rest = i === 0 ? value : value.slice(i);
+        const written = encoder.encodeInto(rest, bytes.subarray(position)).written;
+        if (written !== rest.length || rest.indexOf('\0') !== -1) {
+          checkString(value, index);
+        }
+        position += written;
       }
     }
     bytes[position] = 0;
@@ -161,18 +180,30 @@ export function wrapInstance(instance) {
     if (!Array.isArray(argv)) {
       throw new TypeError(`vintrel: the arguments must be an array of strings and Uint8Arrays, not ${describe(argv)}`);
     }
-    // Every element is read once and checked before anything is written to the memory.
+    // Every element is read once, and its type checked, before anything is written to
+    // the memory; the arguments that are not copied are checked whole here.
     const total = argv.length;
-    const count = Math.min(total, ARGUMENTS_READ);
+    const count = total < ARGUMENTS_READ ? total : ARGUMENTS_READ;
     const values = new Array(count);
     let room = 0;  // an upper bound of the bytes the arguments take with their NULs
     for (let i = 0; i < total; i++) {
-      const value = checkArgument(argv[i], i);
-      if (i < count) {
-        values[i] = value;
-        // At most 3 bytes of UTF-8 per UTF-16 unit.
-        room += (typeof value === 'string' ? 3 * value.length : typedArrayLength.call(value)) + 1;
+      const value = argv[i];
+      if (typeof value === 'string') {
+        if (i >= count) {
+          checkString(value, i);
+          continue;
+        }
+        room += 3 * value.length + 1;  // at most 3 bytes of UTF-8 for each UTF-16 unit
+      } else if (isBytes(value)) {
+        if (i >= count) {
+          checkBytes(value, i);
+          continue;
+        }
+        room += typedArrayLength.call(value) + 1;
+      } else {
+        throw notAnArgument(value, i);
       }
+      values[i] = value;
     }
 
     const pointers = base;
@@ -181,7 +212,7 @@ export function wrapInstance(instance) {
     reserve(position + room + room + LINE_OVERHEAD_MAX);
     for (let i = 0; i < count; i++) {
       words[(pointers >>> 2) + i] = position;
-      position = put(values[i], position);
+      position = put(values[i], i, position);
     }
     const lineAt = position;
     let capacity = bytes.length - lineAt;
@@ -217,7 +248,7 @@ function isModule(source) {
   return source instanceof WebAssembly.Module;
 }
 
-function isBytes(source) {
+function isBytesSource(source) {
   return source instanceof ArrayBuffer || ArrayBuffer.isView(source);
 }
 
@@ -227,7 +258,7 @@ export function instantiateSync(source) {
   if (isModule(source)) {
     return wrapInstance(new WebAssembly.Instance(source, {}));
   }
-  if (isBytes(source)) {
+  if (isBytesSource(source)) {
     return wrapInstance(new WebAssembly.Instance(new WebAssembly.Module(source), {}));
   }
   throw new TypeError(`vintrel: a WebAssembly.Module or the module's bytes is needed, not ${describe(source)}`);
@@ -240,7 +271,7 @@ export async function instantiateFrom(source) {
   if (isModule(source)) {
     return wrapInstance(await WebAssembly.instantiate(source, {}));
   }
-  if (isBytes(source)) {
+  if (isBytesSource(source)) {
     return wrapInstance((await WebAssembly.instantiate(source, {})).instance);
   }
   if (typeof source === 'string' || source instanceof URL) {

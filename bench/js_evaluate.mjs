@@ -1,0 +1,63 @@
+// Per-call time of an evaluation from Node through the JavaScript package (bindings/js)
+// against a child_process.spawnSync of the native executable, same arguments, same run:
+//
+//   node bench/js_evaluate.mjs [path/to/vintrel]      (default build/release/vintrel)
+//
+// Needs the package built (cmake --workflow --preset wasm; npm run build in bindings/js).
+// Each figure is the median of 7 rounds; a round times a loop of calls (the package) or
+// of spawns (the executable) and divides by their number. Prints a Markdown table.
+import { spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const repository = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const { loadSync } = await import(join(repository, 'bindings', 'js', 'lib', 'node.mjs'));
+const program = resolve(process.argv[2] ?? join(repository, 'build', 'release', 'vintrel'));
+if (!existsSync(program)) {
+  console.error(`no executable at ${program}: cmake --workflow --preset release, or name one`);
+  process.exit(2);
+}
+
+const digits = (lead) => lead + '1234567890'.repeat(30).slice(lead.length);
+const VECTORS = [
+  ['gt 10 9.5 bigger yes no', ['gt', '10', '9.5', 'bigger', 'yes', 'no']],
+  ['+ 7 5', ['+', '7', '5']],
+  ['lt with two 300-digit operands', ['lt', digits('9'), digits('91')]],
+];
+const ROUNDS = 7;
+
+const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+function perCall(calls, once) {
+  const rounds = [];
+  for (let round = 0; round < ROUNDS; round++) {
+    const start = process.hrtime.bigint();
+    for (let i = 0; i < calls; i++) once();
+    rounds.push(Number(process.hrtime.bigint() - start) / calls);
+  }
+  return median(rounds);
+}
+
+const vintrel = loadSync();
+let sink = 0;
+const rows = [];
+for (const [label, argv] of VECTORS) {
+  const expected = spawnSync(program, argv, { env: {} });
+  const result = vintrel.evaluate(argv);
+  if (Buffer.compare(Buffer.from(result.bytes), expected.stdout) !== 0 || result.status !== expected.status) {
+    console.error(`${label}: the package and the executable disagree`);
+    process.exit(1);
+  }
+  perCall(200000, () => { sink += vintrel.evaluate(argv).status; });  // warm-up: the optimising compiler
+  const inProcess = perCall(200000, () => { sink += vintrel.evaluate(argv).status; });
+  const spawned = perCall(200, () => { sink += spawnSync(program, argv, { env: {} }).status; });
+  rows.push(`| \`${label}\` | ${(inProcess / 1000).toFixed(3)} µs | ${(spawned / 1000).toFixed(0)} µs | ` +
+            `${Math.round(spawned / inProcess).toLocaleString('en')} |`);
+}
+
+console.log(`Node ${process.version}, ${program}`);
+console.log('| Arguments | Package, per call | spawnSync of the executable, per call | Ratio |');
+console.log('|---|---:|---:|---:|');
+console.log(rows.join('\n'));
+if (sink < 0) console.log(sink);
