@@ -130,7 +130,8 @@ test('headless Chromium gives the native bytes and status for every vector', asy
       await exited;
     }
     server.close();
-    rmSync(profile, { recursive: true, force: true });
+    // The browser's helpers may still be finishing their writes to the profile.
+    rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   });
 
   let timer;
