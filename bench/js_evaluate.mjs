@@ -19,11 +19,11 @@ if (!existsSync(program)) {
   process.exit(2);
 }
 
-const digits = (lead) => lead + '1234567890'.repeat(30).slice(lead.length);
+// The vectors of bench/library_bench.cpp.
 const VECTORS = [
   ['gt 10 9.5 bigger yes no', ['gt', '10', '9.5', 'bigger', 'yes', 'no']],
   ['+ 7 5', ['+', '7', '5']],
-  ['lt with two 300-digit operands', ['lt', digits('9'), digits('91')]],
+  ['lt <300 digits> 1e300', ['lt', '1234567890'.repeat(30), '1e300']],
 ];
 const ROUNDS = 7;
 
