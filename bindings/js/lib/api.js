@@ -208,13 +208,15 @@ export function wrapInstance(instance) {
 
     const pointers = base;
     const statusAt = pointers + 4 * count;
-    let position = statusAt + 4;
-    reserve(position + room + room + LINE_OVERHEAD_MAX);
+    const textsAt = statusAt + 4;
+    reserve(textsAt + room);
+    let position = textsAt;
     for (let i = 0; i < count; i++) {
       words[(pointers >>> 2) + i] = position;
       position = put(values[i], i, position);
     }
     const lineAt = position;
+    reserve(lineAt + (lineAt - textsAt) + LINE_OVERHEAD_MAX);
     let capacity = bytes.length - lineAt;
     let length = evaluateInModule(count, pointers, lineAt, capacity, statusAt) >>> 0;
     if (length > capacity) {

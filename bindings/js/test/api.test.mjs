@@ -169,3 +169,28 @@ test('every way to load gives a working evaluator of the package\'s version', as
   const notVintrel = new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]);  // an empty module
   assert.throws(() => loadSync(notVintrel), /is not vintrel\.wasm/);
 });
+
+test('a line longer than the room laid out for it is written by a second call', async () => {
+  const { wrapInstance } = await import('../lib/api.js');
+  const { exports } = new WebAssembly.Instance(new WebAssembly.Module(readFileSync(moduleFile())), {});
+  const sizes = [];
+  // The module as it is, except that the first answer to each evaluation claims a line
+  // one byte longer than the whole buffer, and so writes nothing, as the module does for
+  // a line that does not fit.
+  const claimsMore = {
+    exports: {
+      ...exports,
+      vintrel_evaluate(argc, argv, buffer, capacity, status) {
+        sizes.push(exports.memory.buffer.byteLength);
+        return sizes.length % 2 === 1 ? capacity + 1 : exports.vintrel_evaluate(argc, argv, buffer, capacity, status);
+      },
+    },
+  };
+  const evaluator = wrapInstance(claimsMore);
+  sizes.length = 0;
+  const result = evaluator.evaluate(['gt', '10', '9.5', 'bigger', 'yes', 'no']);
+  assert.equal(sizes.length, 2);
+  assert.ok(sizes[1] > sizes[0], 'the memory grew for the second call');
+  assert.equal(result.line, `bigger=yes${SUFFIX}`);
+  assert.equal(result.status, 1);
+});
