@@ -13,25 +13,32 @@ set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 set(VINTREL_WASM_TRIPLE wasm32-wasi)
 
-# The newest LLVM version that has the compiler, the linker and the C++ headers for
-# wasm32, unless VINTREL_WASM_LLVM_VERSION names one; unversioned names last.
+# The newest LLVM version that has the compiler, the linker, the C++ headers and the
+# compiler's run-time helpers for wasm32, unless VINTREL_WASM_LLVM_VERSION names one.
 set(VINTREL_WASM_LLVM_VERSION "" CACHE STRING "LLVM version of clang and lld for the WebAssembly build (empty: find)")
+# The compiler checks read this file again in projects of their own: the same choice there.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VINTREL_WASM_LLVM_VERSION)
 set(_vintrel_wasm_versions 22 21 20 19 18 17 16 15 14)
 if(VINTREL_WASM_LLVM_VERSION)
   set(_vintrel_wasm_versions ${VINTREL_WASM_LLVM_VERSION})
 endif()
 set(_vintrel_wasm_found "")
 foreach(_version IN LISTS _vintrel_wasm_versions)
+  unset(_vintrel_clang)
+  unset(_vintrel_wasm_ld)
   find_program(_vintrel_clang NAMES clang++-${_version} NO_CACHE)
   find_program(_vintrel_wasm_ld NAMES wasm-ld-${_version} NO_CACHE)
-  if(_vintrel_clang AND _vintrel_wasm_ld AND EXISTS "/usr/lib/llvm-${_version}/include/wasm32-wasi/c++/v1")
+  file(GLOB _vintrel_builtins "/usr/lib/llvm-${_version}/lib/clang/*/lib/wasi/libclang_rt.builtins-wasm32.a")
+  if(_vintrel_clang AND _vintrel_wasm_ld AND _vintrel_builtins
+     AND EXISTS "/usr/lib/llvm-${_version}/include/wasm32-wasi/c++/v1")
     set(_vintrel_wasm_found ${_version})
     break()
   endif()
 endforeach()
 if(_vintrel_wasm_found STREQUAL "")
   message(FATAL_ERROR
-    "No clang++ with wasm-ld and the wasm32 C++ headers found (tried LLVM ${_vintrel_wasm_versions}). On Debian: "
+    "No clang++ with wasm-ld, the wasm32 C++ headers and run-time helpers found (tried LLVM "
+    "${_vintrel_wasm_versions}). On Debian: "
     "apt-get install clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 "
     "libclang-rt-14-dev-wasm32 (or the same packages of another LLVM version).")
 endif()
@@ -76,6 +83,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 unset(_vintrel_clang)
 unset(_vintrel_wasm_ld)
+unset(_vintrel_builtins)
 unset(_vintrel_wasm_found)
 unset(_vintrel_wasm_versions)
 unset(_vintrel_clang_resource_include)
