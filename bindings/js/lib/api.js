@@ -132,12 +132,14 @@ export function wrapInstance(instance) {
   let bytes = new Uint8Array(memory.buffer);
   let words = new Int32Array(memory.buffer);
 
-  // Makes the memory hold at least end bytes; growing detaches the old views.
+  // Makes the memory hold at least end bytes. Growing detaches the views (their length
+  // becomes 0), so they are renewed then. The module itself never grows its memory.
   function reserve(end) {
-    if (end > memory.buffer.byteLength) {
-      memory.grow(Math.ceil((end - memory.buffer.byteLength) / PAGE_SIZE));
-    }
-    if (bytes.buffer !== memory.buffer) {
+    if (end > bytes.length) {
+      const size = memory.buffer.byteLength;
+      if (end > size) {
+        memory.grow(Math.ceil((end - size) / PAGE_SIZE));
+      }
       bytes = new Uint8Array(memory.buffer);
       words = new Int32Array(memory.buffer);
     }
@@ -225,6 +227,7 @@ export function wrapInstance(instance) {
       capacity = length;
       length = evaluateInModule(count, pointers, lineAt, capacity, statusAt) >>> 0;
     }
+    reserve(lineAt + length);  // renews nothing unless the memory has grown during the call
     return { line: bytes.slice(lineAt, lineAt + length), status: words[statusAt >>> 2] };
   }
 
