@@ -21,8 +21,8 @@ target_include_directories(vintrel_wasm PRIVATE "${VINTREL_PUBLIC_INCLUDE_DIR}")
 target_link_libraries(vintrel_wasm PRIVATE vintrel_core_build vintrel::warnings vintrel::no_exceptions)
 set_target_properties(vintrel_wasm PROPERTIES OUTPUT_NAME vintrel SUFFIX ".wasm" RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}"
                                               CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-# -O2: about 26 KB, and a call about a fifth faster than at -Os (23 KB); -O3 adds size
-# for no measurable gain. No debug information, and paths kept out of the module, so
+# -O2: about 26 KB, and the module's call about a tenth faster than at -Os (23 KB) in
+# bench/js_evaluate.mjs; -O3 (27 KB) was no faster. No debug information, and paths kept out of the module, so
 # that two builds give the same bytes.
 target_compile_options(vintrel_wasm PRIVATE -O2 -g0 "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
 # A reactor: no entry point and no start files, so no WASI import. The stack comes first
