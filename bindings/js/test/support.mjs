@@ -3,6 +3,7 @@
 //
 // VINTREL_NATIVE_BUILD names the native build (default: the ci preset's, build/ci); it
 // holds the executable (vintrel) and the vectors' writer (tests/js_vectors).
+// VINTREL_VECTOR_SEED picks other generated vectors than the writer's fixed seed.
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -51,7 +52,8 @@ let cases;
 export function vectors(count = 4000) {
   if (cases === undefined) {
     const writer = need(join(NATIVE_BUILD, 'tests', 'js_vectors'), 'The vectors\' writer js_vectors');
-    const json = execFileSync(writer, [join(REPOSITORY, 'fuzz', 'corpus', 'evaluate'), String(count)],
+    const seed = process.env.VINTREL_VECTOR_SEED ? [process.env.VINTREL_VECTOR_SEED] : [];
+    const json = execFileSync(writer, [join(REPOSITORY, 'fuzz', 'corpus', 'evaluate'), String(count), ...seed],
                               { maxBuffer: 1 << 30, encoding: 'utf8' });
     cases = JSON.parse(json).cases.map((c) => ({
       group: c.group,
