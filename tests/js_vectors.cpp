@@ -233,7 +233,7 @@ class Generator {
         "NaN",         "-nan",        "inf",         "-Infinity",   "infinity",    "0x1p3",       "0x10",
         "1e308",       "1e309",       "-1e309",      "4.9e-324",    "2e-324",      "1.5",         "2.5",
         "-2.5",        "0.5",         "-0.5",        "1e-400",      ".5",          "5.",          "e5",
-        ".",           "",            " ",           "+",           "-",           "1,5",         "\xef\xbb\xbf" "1"};
+        ".",           "",            " ",           "+",           "-",           "1,5",         "\xef\xbb\xbf\x31"};
     switch (below(6)) {
       case 0:
         return pick(SPECIAL);
