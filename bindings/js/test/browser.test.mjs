@@ -117,7 +117,9 @@ test('headless Chromium gives the native bytes and status for every vector', asy
   const browser = spawn(CHROMIUM, [
     '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--disable-default-apps', '--disable-extensions', '--no-default-browser-check',
+    '--disable-default-apps', '--disable-extensions', '--no-default-browser-check', '--no-proxy-server',
+    // No name resolves: nothing but 127.0.0.1 can be reached, whatever the browser tries.
+    '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
     `--user-data-dir=${profile}`, `http://127.0.0.1:${port}/`,
   ], { stdio: ['ignore', 'ignore', 'pipe'] });
   let browserErrors = '';
