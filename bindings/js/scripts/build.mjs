@@ -3,6 +3,8 @@
 //   lib/vintrel.wasm  the module, from the CMake build (VINTREL_WASM, or the wasm
 //                     preset's build/wasm/vintrel.wasm)
 //   lib/api.cjs       lib/api.js for require(): the same code as a CommonJS module
+//   index.d.cts       index.d.ts for require(): TypeScript reads a .d.ts of this package
+//                     ("type": "module") as the types of an ES module
 //   LICENSE           the repository's license
 //
 // node scripts/build.mjs [path/to/vintrel.wasm]
@@ -32,4 +34,6 @@ if (/^\s*(import|export)\b/m.test(body) || names.length === 0) {
 writeFileSync(join(root, 'lib', 'api.cjs'),
               `// Generated from api.js by scripts/build.mjs; edit api.js.\n'use strict';\n\n${body}\n` +
               `module.exports = { ${names.join(', ')} };\n`);
-console.log(`vintrel: built lib/vintrel.wasm (${readFileSync(wasm).length} bytes from ${wasm}) and lib/api.cjs`);
+writeFileSync(join(root, 'index.d.cts'), '// Generated from index.d.ts by scripts/build.mjs; edit index.d.ts.\n' +
+              readFileSync(join(root, 'index.d.ts'), 'utf8'));
+console.log(`vintrel: built lib/vintrel.wasm (${readFileSync(wasm).length} bytes from ${wasm}), lib/api.cjs and index.d.cts`);

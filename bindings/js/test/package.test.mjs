@@ -56,7 +56,8 @@ after(() => {
 test('the tarball holds the module, both entries, the command, the types and the documents', () => {
   const listed = execFileSync('tar', ['-tzf', tarball], { encoding: 'utf8' }).trim().split('\n').sort();
   assert.deepEqual(listed, [
-    'package/LICENSE', 'package/README.md', 'package/bin/vintrel.cjs', 'package/index.d.ts', 'package/lib/api.cjs',
+    'package/LICENSE', 'package/README.md', 'package/bin/vintrel.cjs', 'package/index.d.cts', 'package/index.d.ts',
+    'package/lib/api.cjs',
     'package/lib/api.js', 'package/lib/browser.js', 'package/lib/node.cjs', 'package/lib/node.mjs',
     'package/lib/vintrel.wasm', 'package/package.json',
   ]);
@@ -93,9 +94,9 @@ test('npx vintrel prints the line and exits with the status', () => {
   assert.equal(holds.status, 1);
 });
 
-test('tsc --noEmit accepts a TypeScript program against the declarations, with and without the DOM', () => {
+test('tsc --noEmit accepts TypeScript programs against the declarations: ESM with and without the DOM, CommonJS', () => {
   assert.ok(existsSync(TSC), `TypeScript is not installed in ${PACKAGE_DIR}: run npm ci there`);
-  for (const config of ['tsconfig.json', 'tsconfig.dom.json']) {
+  for (const config of ['tsconfig.json', 'tsconfig.dom.json', 'tsconfig.cjs.json']) {
     const check = run(process.execPath, [TSC, '--noEmit', '-p', config], consumer);
     assert.equal(check.stdout + check.stderr, '', config);
     assert.equal(check.status, 0, config);
