@@ -22,11 +22,12 @@ target_link_libraries(vintrel_wasm PRIVATE vintrel_core_build vintrel::warnings 
 set_target_properties(vintrel_wasm PROPERTIES OUTPUT_NAME vintrel SUFFIX ".wasm" RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}"
                                               CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 # -O2: about 26 KB, and the module's call about a tenth faster than at -Os (23 KB) in
-# bench/js_evaluate.mjs; -O3 (27 KB) was no faster. No debug information, and paths kept out of the module, so
-# that two builds give the same bytes.
+# bench/js_evaluate.mjs; -O3 (27 KB) was no faster. No debug information, and paths kept
+# out of the module, so that two builds give the same bytes.
 target_compile_options(vintrel_wasm PRIVATE -O2 -g0 "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
 # A reactor: no entry point and no start files, so no WASI import. The stack comes first
-# in memory, so that overflowing it traps at address 0 instead of running into the data.
+# in memory, so that overflowing it runs below address 0 and traps instead of running
+# into the data.
 # The name section goes too (--strip-all): only the exports keep their names.
 target_link_options(
   vintrel_wasm PRIVATE -nostartfiles LINKER:--no-entry LINKER:--export=vintrel_evaluate
