@@ -41,3 +41,16 @@ option(VINTREL_BUILD_LIBRARY "Build libvintrel, the evaluation as a library with
 # googletest package puts the source here); native builds use the installed GoogleTest.
 set(VINTREL_GOOGLETEST_SOURCE_DIR "/usr/src/googletest"
     CACHE PATH "GoogleTest source folder, built with the tests when cross-compiling")
+
+# A WebAssembly target (cmake/toolchains/wasm32.cmake, the wasm preset) builds the module
+# vintrel.wasm alone: no executable, no libvintrel, and nothing that runs on the build
+# machine, so no tests, fuzz replays or benchmarks (the module is tested from Node,
+# bindings/js).
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "wasm32")
+  set(VINTREL_WASM ON)
+  foreach(switch IN ITEMS VINTREL_BUILD_TESTS VINTREL_BUILD_LIBRARY VINTREL_BUILD_FUZZERS VINTREL_BUILD_BENCH)
+    set(${switch} OFF)
+  endforeach()
+else()
+  set(VINTREL_WASM OFF)
+endif()

@@ -1,0 +1,299 @@
+// The JavaScript face of vintrel.wasm, the same for Node and for browsers.
+//
+// The module exports its memory, vintrel_evaluate (the C API of vintrel/vintrel.h),
+// vintrel_version_number and vintrel_scratch: the address from which the memory is the
+// caller's. Each call lays out, from that address up,
+//
+//   the argument pointers (4 bytes each) | the status (4 bytes) | each argument's bytes
+//   and a NUL | the line's buffer
+//
+// growing the memory when a call needs more, and reads the line and the status back.
+// The module allocates nothing and keeps nothing between calls, and the layout is written
+// only after every argument has been read and checked (reading may run the caller's code:
+// an array element can be a getter, which may itself evaluate), so an instance may be
+// used from anywhere, also from within such a getter.
+//
+// This file imports nothing and exports only functions (export function ...): the build
+// turns it into the CommonJS api.cjs for require().
+
+const PAGE_SIZE = 65536;
+
+// The C API reads the first six arguments and ignores the rest (vintrel/vintrel.h), so
+// the later ones are checked but not copied.
+const ARGUMENTS_READ = 6;
+
+// A line is the error line, or name=value&copyright=Brellwin where the name and the value
+// are two different arguments, a default ("result", "true", "false") or an integer of at
+// most 11 characters: at most the arguments' bytes and this much more.
+const LINE_OVERHEAD_MAX = 64;
+
+// Strings up to this length are copied unit by unit, longer ones by TextEncoder, whose
+// call costs more than such a loop.
+const SHORT_STRING = 32;
+
+const encoder = new TextEncoder();
+// ignoreBOM keeps a leading U+FEFF in the line, which the default would drop.
+const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
+
+// The typed arrays' own getters and methods, taken once: a caller's object can override
+// length, indexOf or Symbol.toStringTag on itself, but not these.
+const TypedArrayPrototype = Object.getPrototypeOf(Uint8Array.prototype);
+const typedArrayTag = Object.getOwnPropertyDescriptor(TypedArrayPrototype, Symbol.toStringTag).get;
+const typedArrayLength = Object.getOwnPropertyDescriptor(TypedArrayPrototype, 'length').get;
+const typedArrayIndexOf = TypedArrayPrototype.indexOf;
+
+// A string holds a lone surrogate when it is not well-formed UTF-16; TextEncoder would
+// silently turn it into U+FFFD, which is not what the caller gave.
+const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+
+function describe(value) {
+  if (value === null || value === undefined) return String(value);
+  if (Array.isArray(value)) return 'an array';
+  if (ArrayBuffer.isView(value)) return `a ${typedArrayTag.call(value) ?? 'DataView'}`;
+  return typeof value === 'object' ? `an object (${Object.prototype.toString.call(value)})` : `a ${typeof value}`;
+}
+
+function notAnArgument(value, index) {
+  return new TypeError(`vintrel: argument ${index} is ${describe(value)}; ` +
+                       'each argument must be a string or a Uint8Array');
+}
+
+function isBytes(value) {
+  return ArrayBuffer.isView(value) && typedArrayTag.call(value) === 'Uint8Array';
+}
+
+// Throws the TypeError for a string with a NUL or a lone surrogate.
+function checkString(value, index) {
+  const nul = value.indexOf('\0');
+  if (nul !== -1) {
+    throw new TypeError(`vintrel: argument ${index} holds a NUL character at index ${nul}; ` +
+                        'no argument of a process can hold one');
+  }
+  const surrogate = LONE_SURROGATE.exec(value);
+  if (surrogate !== null) {
+    throw new TypeError(`vintrel: argument ${index} is not well-formed UTF-16 (a lone surrogate at index ` +
+                        `${surrogate.index}) and has no UTF-8 form; pass a Uint8Array for exact bytes`);
+  }
+}
+
+// Throws the TypeError for bytes with a NUL.
+function checkBytes(value, index) {
+  const nul = typedArrayIndexOf.call(value, 0);
+  if (nul !== -1) {
+    throw new TypeError(`vintrel: argument ${index} holds a NUL byte at index ${nul}; ` +
+                        'no argument of a process can hold one');
+  }
+}
+
+// What one evaluation gives: the line's bytes, the status, and whether the line is the
+// error line. The line as a string is decoded from the bytes when first asked for.
+class Result {
+  #line;
+
+  constructor(bytes, status, isError) {
+    this.bytes = bytes;
+    this.status = status;
+    this.isError = isError;
+  }
+
+  get line() {
+    if (this.#line === undefined) {
+      this.#line = decoder.decode(this.bytes);
+    }
+    return this.#line;
+  }
+
+  toJSON() {
+    return { line: this.line, status: this.status, isError: this.isError };
+  }
+}
+
+function sameBytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    if (a[i] !== b[i]) return false;
+  }
+  return true;
+}
+
+// The evaluator over one instance of vintrel.wasm.
+export function wrapInstance(instance) {
+  const exports = instance.exports;
+  const memory = exports.memory;
+  const evaluateInModule = exports.vintrel_evaluate;
+  if (!(memory instanceof WebAssembly.Memory) ||
+      !['vintrel_evaluate', 'vintrel_scratch', 'vintrel_version_number'].every((name) => typeof exports[name] === 'function')) {
+    throw new TypeError('vintrel: this WebAssembly module is not vintrel.wasm');
+  }
+  const base = exports.vintrel_scratch() >>> 0;
+  if (base % 4 !== 0) {
+    throw new TypeError('vintrel: the scratch area of this module is not aligned');
+  }
+  let bytes = new Uint8Array(memory.buffer);
+  let words = new Int32Array(memory.buffer);
+
+  // Makes the memory hold at least end bytes. Growing detaches the views (their length
+  // becomes 0), so they are renewed then. The module itself never grows its memory.
+  function reserve(end) {
+    if (end > bytes.length) {
+      const size = memory.buffer.byteLength;
+      if (end > size) {
+        memory.grow(Math.ceil((end - size) / PAGE_SIZE));
+      }
+      bytes = new Uint8Array(memory.buffer);
+      words = new Int32Array(memory.buffer);
+    }
+  }
+
+  // Checks argument index and writes it with a NUL at position; returns the position
+  // after the NUL. Short ASCII strings, the usual case, are checked and copied in one
+  // pass here; longer ones go to TextEncoder, whose count of bytes written tells whether
+  // anything but ASCII was there to check.
+  function put(value, index, position) {
+    if (typeof value !== 'string') {
+      checkBytes(value, index);
+      bytes.set(value, position);
+      position += typedArrayLength.call(value);
+    } else {
+      const length = value.length;
+      let i = 0;
+      if (length <= SHORT_STRING) {
+        for (; i < length; i++) {
+          const unit = value.charCodeAt(i);
+          if (unit === 0 || unit >= 0x80) break;
+          bytes[position + i] = unit;
+        }
+        position += i;
+      }
+      if (i < length) {
+        const rest = i === 0 ? value : value.slice(i);
+        const written = encoder.encodeInto(rest, bytes.subarray(position)).written;
+        if (written !== rest.length || rest.indexOf('\0') !== -1) {
+          checkString(value, index);
+        }
+        position += written;
+      }
+    }
+    bytes[position] = 0;
+    return position + 1;
+  }
+
+  function run(argv) {
+    if (!Array.isArray(argv)) {
+      throw new TypeError(`vintrel: the arguments must be an array of strings and Uint8Arrays, not ${describe(argv)}`);
+    }
+    // Every element is read once, and its type checked, before anything is written to
+    // the memory; the arguments that are not copied are checked whole here.
+    const total = argv.length;
+    const count = total < ARGUMENTS_READ ? total : ARGUMENTS_READ;
+    const values = new Array(count);
+    let room = 0;  // an upper bound of the bytes the arguments take with their NULs
+    for (let i = 0; i < total; i++) {
+      const value = argv[i];
+      if (typeof value === 'string') {
+        if (i >= count) {
+          checkString(value, i);
+          continue;
+        }
+        room += 3 * value.length + 1;  // at most 3 bytes of UTF-8 for each UTF-16 unit
+      } else if (isBytes(value)) {
+        if (i >= count) {
+          checkBytes(value, i);
+          continue;
+        }
+        room += typedArrayLength.call(value) + 1;
+      } else {
+        throw notAnArgument(value, i);
+      }
+      values[i] = value;
+    }
+
+    const pointers = base;
+    const statusAt = pointers + 4 * count;
+    const textsAt = statusAt + 4;
+    reserve(textsAt + room);
+    let position = textsAt;
+    for (let i = 0; i < count; i++) {
+      words[(pointers >>> 2) + i] = position;
+      position = put(values[i], i, position);
+    }
+    const lineAt = position;
+    reserve(lineAt + (lineAt - textsAt) + LINE_OVERHEAD_MAX);
+    let capacity = bytes.length - lineAt;
+    let length = evaluateInModule(count, pointers, lineAt, capacity, statusAt) >>> 0;
+    if (length > capacity) {
+      // Not reached while the bound above holds; then the line is written on a second call.
+      reserve(lineAt + length);
+      capacity = length;
+      length = evaluateInModule(count, pointers, lineAt, capacity, statusAt) >>> 0;
+    }
+    reserve(lineAt + length);  // renews nothing unless the memory has grown during the call
+    return { line: bytes.slice(lineAt, lineAt + length), status: words[statusAt >>> 2] };
+  }
+
+  // A page to start with, so that short calls never grow the memory.
+  reserve(base + PAGE_SIZE);
+
+  // The error line, from the empty vector, to tell it apart from result lines (which all
+  // end with "&copyright=Brellwin", and the error line does not).
+  const errorLine = run([]).line;
+  const number = exports.vintrel_version_number() >>> 0;
+  const version = `${Math.floor(number / 10000)}.${Math.floor(number / 100) % 100}.${number % 100}`;
+
+  return Object.freeze({
+    evaluate(argv) {
+      const { line, status } = run(argv);
+      return new Result(line, status, status === 1 && sameBytes(line, errorLine));
+    },
+    version,
+  });
+}
+
+function isModule(source) {
+  return source instanceof WebAssembly.Module;
+}
+
+function isBytesSource(source) {
+  return source instanceof ArrayBuffer || ArrayBuffer.isView(source);
+}
+
+// A compiled module or the module's bytes, instantiated at once. Browsers compile large
+// modules synchronously only in workers; Node always.
+export function instantiateSync(source) {
+  if (isModule(source)) {
+    return wrapInstance(new WebAssembly.Instance(source, {}));
+  }
+  if (isBytesSource(source)) {
+    return wrapInstance(new WebAssembly.Instance(new WebAssembly.Module(source), {}));
+  }
+  throw new TypeError(`vintrel: a WebAssembly.Module or the module's bytes is needed, not ${describe(source)}`);
+}
+
+// A compiled module, the module's bytes, a fetch Response (or a promise of one), or a URL
+// (URL object or string) to fetch, instantiated while it streams in where it can.
+export async function instantiateFrom(source) {
+  source = await source;
+  if (isModule(source)) {
+    return wrapInstance(await WebAssembly.instantiate(source, {}));
+  }
+  if (isBytesSource(source)) {
+    return wrapInstance((await WebAssembly.instantiate(source, {})).instance);
+  }
+  if (typeof source === 'string' || source instanceof URL) {
+    source = await fetch(source);
+  }
+  if (typeof Response !== 'undefined' && source instanceof Response) {
+    if (!source.ok) {
+      throw new Error(`vintrel: fetching ${source.url} gave status ${source.status}`);
+    }
+    if (typeof WebAssembly.instantiateStreaming === 'function' &&
+        (source.headers.get('Content-Type') ?? '').split(';')[0].trim() === 'application/wasm') {
+      const { instance } = await WebAssembly.instantiateStreaming(source, {});
+      return wrapInstance(instance);
+    }
+    // A server that does not send application/wasm: streaming would refuse it.
+    return wrapInstance((await WebAssembly.instantiate(await source.arrayBuffer(), {})).instance);
+  }
+  throw new TypeError('vintrel: the module is needed as a URL, a Response, a WebAssembly.Module or its bytes, ' +
+                      `not ${describe(source)}`);
+}
