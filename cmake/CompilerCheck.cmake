@@ -21,15 +21,27 @@ if(NOT "${CMAKE_CXX_COMPILER}" STREQUAL "")
     find_program(_vintrel_compiler NAMES "${CMAKE_CXX_COMPILER}" NO_CACHE)
   endif()
   if(NOT _vintrel_compiler)
+    # The advice names packages that exist under these names on Debian 12 and 13 alike:
+    # the unversioned ones follow the release's default clang.
+    get_filename_component(_vintrel_compiler_name "${CMAKE_CXX_COMPILER}" NAME)
+    if(_vintrel_compiler_name MATCHES "^clang")
+      set(_vintrel_advice "apt-get install clang libclang-rt-dev (the compiler, and its libFuzzer and sanitizer runtimes)")
+    elseif(_vintrel_compiler_name MATCHES "mingw")
+      set(_vintrel_advice "apt-get install g++-mingw-w64-x86-64")
+    elseif(_vintrel_compiler_name MATCHES "^g\\+\\+")
+      set(_vintrel_advice "apt-get install g++")
+    else()
+      set(_vintrel_advice "install it")
+    endif()
     message(
       FATAL_ERROR
-        "The C++ compiler ${CMAKE_CXX_COMPILER} was not found. On Debian, install it and run "
-        "the same command again: apt-get install clang-14 libclang-rt-14-dev for the fuzz "
-        "preset (clang++-14), apt-get install clang for ci-clang (clang++), "
-        "apt-get install g++-mingw-w64-x86-64 for windows. Nothing was cached that spoils "
-        "the next configure.")
+        "The C++ compiler ${CMAKE_CXX_COMPILER} was not found. On Debian, ${_vintrel_advice}, then run "
+        "the same command again. This configure leaves CMakeCache.txt and CMakeFiles/ in the build "
+        "folder, but nothing that spoils the next configure there.")
   endif()
   unset(_vintrel_compiler)
+  unset(_vintrel_compiler_name)
+  unset(_vintrel_advice)
 endif()
 
 if(DEFINED CACHE{CMAKE_CACHEFILE_DIR} AND NOT EXISTS
