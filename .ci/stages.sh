@@ -21,7 +21,10 @@ stage_command() {
   local name=$1 start=$SECONDS status=0
   shift
   echo "==== $name"
-  "$@" || status=$?
+  # Started as a job and waited for: a shell function called as `f || ...` would run with
+  # errexit off, so that a failing command inside it would not end it.
+  "$@" &
+  wait $! || status=$?
   stage_finished "$name" $((SECONDS - start)) "$status"
 }
 
