@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Stage helpers for .ci/run (sourced). A stage is a command, by default bash .ci/<name>.sh;
 # each prints its wall time when it ends, and stages_summary prints them all and the total.
 
