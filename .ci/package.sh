@@ -97,15 +97,18 @@ echo "== packages: install ${names[*]}, run vintrel from PATH, check the files, 
 dpkg -i "${debs[@]}" >/dev/null
 trap 'dpkg --purge "${names[@]}" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 status=0
-line=$(cd / && vintrel + 7 5) || status=$?
+# The package's program and pages, on the system's own PATH and manual path: an earlier
+# install in /usr/local would come first and answer in their place.
+system_path=/usr/sbin:/usr/bin:/sbin:/bin
+line=$(cd / && PATH=$system_path && vintrel + 7 5) || status=$?
 echo "vintrel + 7 5 -> '$line' [$status]"
 [[ $line == "result=12&copyright=Brellwin" && $status -eq 0 ]]
-[[ $(man -w vintrel) == /usr/share/man/man1/vintrel.1.gz ]]
+[[ $(man -M /usr/share/man -w vintrel) == /usr/share/man/man1/vintrel.1.gz ]]
 status=0
-answers=$(cd / && printf '+\t7\t5\ngt\t1\t2\n' | vintrel-batch) || status=$?
+answers=$(cd / && printf '+\t7\t5\ngt\t1\t2\n' | PATH=$system_path vintrel-batch) || status=$?
 echo "vintrel-batch over two records -> $(printf '%s' "$answers" | paste -sd'|') [$status]"
 [[ $answers == $'0\tresult=12&copyright=Brellwin\n0\tresult=false&copyright=Brellwin' && $status -eq 0 ]]
-[[ $(man -w vintrel-batch) == /usr/share/man/man1/vintrel-batch.1.gz ]]
+[[ $(man -M /usr/share/man -w vintrel-batch) == /usr/share/man/man1/vintrel-batch.1.gz ]]
 for package in "${names[@]}"; do
   [[ -f /usr/share/doc/$package/copyright && -f /usr/share/doc/$package/changelog.gz ]]
 done
@@ -119,12 +122,12 @@ if [[ " ${names[*]} " == *" libvintrel-dev "* ]]; then
   # The link for the linker leads to the library in libvintrel1, found by its soname.
   [[ -f $(readlink -f "$libdir/libvintrel.so") ]] || { echo "libvintrel-dev: $libdir/libvintrel.so dangles"; exit 1; }
   ldconfig -p | grep -q "libvintrel.so.1 " || { echo "libvintrel1: ldconfig does not know libvintrel.so.1"; exit 1; }
-  [[ $(man -w 3 vintrel) == /usr/share/man/man3/vintrel.3.gz ]]
+  [[ $(man -M /usr/share/man -w 3 vintrel) == /usr/share/man/man3/vintrel.3.gz ]]
 fi
 
 dpkg --purge "${names[@]}" >/dev/null
 for package in "${names[@]}"; do
   if dpkg -s "$package" >/dev/null 2>&1; then echo "$package is still installed"; exit 1; fi
 done
-! command -v vintrel >/dev/null || { echo "vintrel is still on PATH after removal"; exit 1; }
+! (PATH=$system_path && command -v vintrel >/dev/null) || { echo "vintrel is still on PATH after removal"; exit 1; }
 echo "packages: ${names[*]} installed, checked and removed"

@@ -95,5 +95,36 @@ flags=$(cached "$work/chosen" CMAKE_CXX_FLAGS_RELWITHDEBINFO)
 flags=$(cached "$work/chosen" CMAKE_CXX_FLAGS_RELEASE)
 [[ $flags == -O1 ]] || fail "CMAKE_CXX_FLAGS_RELEASE=-O1 given on purpose became '$flags'"
 
+echo "== a compiler without the sanitizers' runtimes, then with them"
+# The first stands in for clang without libclang-rt-dev: it links nothing that asks for a
+# sanitizer. The second for the same with the runtimes: it leaves the sanitizer flags out.
+sanitizing=vintrel-test-sanitizing-c++
+real=$(command -v "$compiler")
+cat >"$work/bin/$sanitizing" <<WRAPPER
+#!/bin/bash
+for arg; do [[ \$arg != -fsanitize=* ]] || { echo "ld: cannot find libclang_rt.asan.a" >&2; exit 1; }; done
+exec "$real" "\$@"
+WRAPPER
+chmod +x "$work/bin/$sanitizing"
+if configure "$work/sanitizers" -DCMAKE_CXX_COMPILER=$sanitizing "-DCMAKE_CXX_FLAGS=-fsanitize=address"; then
+  fail "the configure succeeded although the compiler cannot link with the sanitizers"
+fi
+# CMake wraps the message's lines: compare with the line breaks as spaces.
+said=$(tr -s ' \n' '  ' <"$work/sanitizers.log")
+[[ $said == *"cannot link a program with the sanitizers"* && $said == *"cannot find libclang_rt.asan.a"* ]] ||
+  fail "the failure names neither the sanitizers nor the linker's complaint: $(cat "$work/sanitizers.log")"
+flags=$(cached "$work/sanitizers" CMAKE_CXX_FLAGS_RELWITHDEBINFO)
+[[ $flags == "(none)" ]] || fail "the failed sanitizer configure cached CMAKE_CXX_FLAGS_RELWITHDEBINFO='$flags'"
+cat >"$work/bin/$sanitizing" <<WRAPPER
+#!/bin/bash
+args=()
+for arg; do [[ \$arg == -fsanitize=* ]] || args+=("\$arg"); done
+exec "$real" "\${args[@]}"
+WRAPPER
+configure "$work/sanitizers" -DCMAKE_CXX_COMPILER=$sanitizing "-DCMAKE_CXX_FLAGS=-fsanitize=address" ||
+  fail "the configure with the sanitizers' runtimes failed: $(cat "$work/sanitizers.log")"
+flags=$(cached "$work/sanitizers" CMAKE_CXX_FLAGS_RELWITHDEBINFO)
+[[ $flags == *-O* ]] || fail "after installing the runtimes, CMAKE_CXX_FLAGS_RELWITHDEBINFO='$flags' (not optimised)"
+
 [[ $failed -eq 0 ]] && echo "configure: all passed"
 exit $failed
