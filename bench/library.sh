@@ -5,19 +5,27 @@
 # caller that rounds downward (the guard then writes the state twice), of one start of the
 # static executable to its exit, and the ratio of the last to the guarded call.
 #
-#   bench/library.sh          REPETITIONS=20 bench/library.sh
+#   bench/library.sh          REPETITIONS=20 CALL_REPETITIONS=200 bench/library.sh
 #
 # Needs cmake, g++ and libbenchmark-dev.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 REPETITIONS=${REPETITIONS:-10}
+CALL_REPETITIONS=${CALL_REPETITIONS:-100}
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target library_bench -j2 >/dev/null
 
-build/bench/bench/library_bench --benchmark_repetitions="$REPETITIONS" --benchmark_report_aggregates_only=true \
-  --benchmark_enable_random_interleaving=true --benchmark_format=csv 2>/dev/null |
+# The calls in process: many short repetitions, whose fastest is the least disturbed by
+# other work on the machine. The process starts: REPETITIONS longer ones.
+{
+  build/bench/bench/library_bench --benchmark_filter='^(library|unguarded|downward)/' \
+    --benchmark_repetitions="$CALL_REPETITIONS" --benchmark_min_time=0.02 --benchmark_report_aggregates_only=true \
+    --benchmark_enable_random_interleaving=true --benchmark_format=csv 2>/dev/null
+  build/bench/bench/library_bench --benchmark_filter='^process/' --benchmark_repetitions="$REPETITIONS" \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null
+} |
   awk -F, '$1 ~ /_(median|min)"$/ {
       name = $1; gsub(/"/, "", name); statistic = name; sub(/.*_/, "", statistic); sub(/_[a-z]+$/, "", name)
       sub(/\/real_time$/, "", name)
@@ -41,4 +49,5 @@ build/bench/bench/library_bench --benchmark_repetitions="$REPETITIONS" --benchma
       }
     }'
 echo
-echo "Median and fastest of $REPETITIONS repetitions each; bench/library_bench.cpp says what is timed."
+echo "Median and fastest of $CALL_REPETITIONS repetitions of each call (at least 20 ms each), median of"
+echo "$REPETITIONS repetitions of each process start; bench/library_bench.cpp says what is timed."

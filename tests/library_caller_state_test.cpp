@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -275,6 +276,7 @@ std::string traps_unavailable(int traps)
 }
 
 constexpr int ALL_TRAPS = FE_INVALID | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
+constexpr const char* COMBINED = "downward_flush_to_zero_every_trap";
 
 struct CallerState {
   const char* name;
@@ -296,18 +298,23 @@ const CallerState CALLER_STATES[] = {
     {"inexact_trap", FE_TONEAREST, false, FE_INEXACT, false},
     // No flags here: on the x87 unit a raised flag whose trap is enabled is a pending
     // exception, which the caller's own next x87 instruction would deliver.
-    {"downward_flush_to_zero_every_trap", FE_DOWNWARD, true, ALL_TRAPS, false},
+    // Where traps or flushing cannot be had, the rest of it runs without them.
+    {COMBINED, FE_DOWNWARD, true, ALL_TRAPS, false},
 };
 
 // Puts the state in force, or says why this machine cannot have it. Traps come last:
 // setting the rest must not trip them.
 std::string enter(const CallerState& state)
 {
-  if (state.traps != 0) {
-    const std::string reason = traps_unavailable(state.traps);
-    if (!reason.empty()) {
+  // The combination runs with what this machine has of it.
+  const bool combined = std::string_view(state.name) == COMBINED;
+  int traps = state.traps;
+  if (traps != 0) {
+    const std::string reason = traps_unavailable(traps);
+    if (!reason.empty() && !combined) {
       return reason;
     }
+    traps = reason.empty() ? traps : 0;
   }
   restore_default_state();
   if (state.flags_raised) {
@@ -317,13 +324,13 @@ std::string enter(const CallerState& state)
     restore_default_state();
     return "this machine cannot set the rounding mode";
   }
-  if (state.flush_to_zero && !enable_flush_to_zero()) {
+  if (state.flush_to_zero && !enable_flush_to_zero() && !combined) {
     restore_default_state();
     return "this architecture has no flush-to-zero mode";
   }
 #if defined(__GLIBC__)
-  if (state.traps != 0) {
-    feenableexcept(state.traps);
+  if (traps != 0) {
+    feenableexcept(traps);
   }
 #endif
   return "";
