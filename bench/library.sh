@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # libvintrel in process against the executable started as a process, measured in the same
-# run of bench/library_bench.cpp: for each case the median wall time over repetitions of
-# one vintrel_evaluate() without the floating-point guard, with it, and with it from a
-# caller that rounds downward (the guard then writes the state twice), of one start of the
-# static executable to its exit, and the ratio of the last to the guarded call.
+# run of bench/library_bench.cpp: for each case the median and the fastest wall time over
+# repetitions of one vintrel_evaluate() without the floating-point guard, with it, and
+# with it from a caller that rounds downward (the guard then writes the state twice), the
+# median of one start of the static executable to its exit, and the ratio of that start
+# to the guarded call.
 #
 #   bench/library.sh          REPETITIONS=20 CALL_REPETITIONS=200 bench/library.sh
 #

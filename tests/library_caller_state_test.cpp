@@ -251,7 +251,10 @@ void raise_by_arithmetic(int trap)
 // Leaves the default state in force.
 std::string traps_unavailable(int traps)
 {
-#if defined(__GLIBC__)
+#if defined(__riscv)
+  static_cast<void>(traps);
+  return "RISC-V has no floating-point traps";
+#elif defined(__GLIBC__)
   for (const int trap : {FE_INVALID, FE_OVERFLOW, FE_UNDERFLOW, FE_INEXACT}) {
     if ((traps & trap) == 0) {
       continue;
@@ -328,7 +331,7 @@ std::string enter(const CallerState& state)
     restore_default_state();
     return "this architecture has no flush-to-zero mode";
   }
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(__riscv)
   if (traps != 0) {
     feenableexcept(traps);
   }
