@@ -87,7 +87,7 @@ echo "== library: a host built with gcc -Ofast (flush-to-zero at start-up), shar
 for pc in vintrel vintrel-static; do
   # shellcheck disable=SC2046
   gcc -std=c99 -Ofast -Wall -Wextra -Wpedantic -Werror $(pkg-config --cflags $pc) \
-    tests/consumers/fast_math_consumer.c $(pkg-config --libs $pc) -o "$work/fast_math_$pc"
+    tests/consumers/fast_math_consumer.c $(pkg-config --libs $pc) -lm -o "$work/fast_math_$pc"
   "$work/fast_math_$pc"
 done
 
