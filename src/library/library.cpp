@@ -56,8 +56,9 @@ extern "C" {
 VINTREL_API std::size_t vintrel_evaluate(int argc, const char* const* argv, char* buffer, std::size_t capacity,
                                          int* status)
 {
-  // evaluate() lies in another translation unit: the compiler cannot move its floating-
-  // point work out from between the two changes of state.
+  // evaluate() lies in another translation unit (the project builds without link-time
+  // optimisation): the compiler cannot move its floating-point work out from between the
+  // two changes of state.
   const vintrel::library::SavedFloatingPoint caller = vintrel::library::enter_known_floating_point();
   const vintrel::Evaluation evaluation = evaluate_arguments(argc, argv);
   vintrel::library::restore_floating_point(caller);
