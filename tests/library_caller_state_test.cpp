@@ -226,7 +226,7 @@ bool signalled_during(const Work& work)
 }
 
 // An operation that raises exactly the exception that `trap` names.
-void raise_by_arithmetic(int trap)
+[[maybe_unused]] void raise_by_arithmetic(int trap)
 {
   volatile double zero = 0.0;
   volatile double huge = 1e308;
