@@ -32,6 +32,8 @@ for arch in "${ARCHITECTURES[@]}"; do
   describe_paths "$arch-linux-gnu" "$arch"
   start=$SECONDS
   cmake --workflow --preset "cross-$arch"
+  echo "cross-$arch: libvintrel floating-point guard:" \
+    "$(sed -n 's/^VINTREL_FLOATING_POINT_GUARD_CHOICE:INTERNAL=//p' "build/cross-$arch/CMakeCache.txt")"
   echo "cross-$arch: $((SECONDS - start)) s"
 done
 echo "cross: all architectures in $((SECONDS - stage_start)) s"

@@ -46,6 +46,7 @@ expect() {
 expect runtime bin/vintrel share/man/man1/vintrel.1
 expect library lib/libvintrel.so.1 lib/libvintrel.so.1.0.0
 expect development include/vintrel/vintrel.h lib/libvintrel.a lib/libvintrel.so lib/pkgconfig/vintrel.pc \
+  lib/pkgconfig/vintrel-static.pc \
   lib/cmake/vintrel/vintrel-config.cmake lib/cmake/vintrel/vintrel-config-version.cmake share/man/man3/vintrel.3
 if grep -q '\.so' "$work/runtime.files"; then
   echo "library: the runtime component holds a library"
@@ -70,6 +71,25 @@ gcc -std=c99 -Wall -Wextra -Wpedantic -Werror $(pkg-config --cflags vintrel) tes
 "$work/c_shared"
 LD_LIBRARY_PATH= "$work/c_static"
 readelf -d "$work/c_shared" | grep -q 'NEEDED.*libvintrel\.so\.1'
+
+echo "== library: the archive through pkg-config vintrel-static, the rest linked as usual"
+echo "library: pkg-config --libs vintrel-static: $(pkg-config --libs vintrel-static)"
+# shellcheck disable=SC2046
+gcc -std=c99 -Wall -Wextra -Wpedantic -Werror $(pkg-config --cflags vintrel-static) tests/consumers/consumer.c \
+  $(pkg-config --libs vintrel-static) -o "$work/c_archive"
+LD_LIBRARY_PATH= "$work/c_archive"
+if ldd "$work/c_archive" | grep libvintrel; then
+  echo "library: a program linked through vintrel-static still loads libvintrel (above)"
+  exit 1
+fi
+
+echo "== library: a host built with gcc -Ofast (flush-to-zero at start-up), shared and static"
+for pc in vintrel vintrel-static; do
+  # shellcheck disable=SC2046
+  gcc -std=c99 -Ofast -Wall -Wextra -Wpedantic -Werror $(pkg-config --cflags $pc) \
+    tests/consumers/fast_math_consumer.c $(pkg-config --libs $pc) -lm -o "$work/fast_math_$pc"
+  "$work/fast_math_$pc"
+done
 
 echo "== library: a C++ program through find_package(vintrel 1 CONFIG)"
 cmake -S tests/consumers/cmake -B "$work/cmake_consumer" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \

@@ -116,6 +116,7 @@ done
 if [[ " ${names[*]} " == *" libvintrel-dev "* ]]; then
   libdir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
   for file in /usr/include/vintrel/vintrel.h "$libdir/libvintrel.a" "$libdir/pkgconfig/vintrel.pc" \
+    "$libdir/pkgconfig/vintrel-static.pc" \
     "$libdir/cmake/vintrel"; do
     [[ -e $file ]] || { echo "libvintrel-dev: missing $file"; exit 1; }
   done

@@ -1,34 +1,54 @@
 #!/usr/bin/env bash
 # libvintrel in process against the executable started as a process, measured in the same
-# run of bench/library_bench.cpp: for each case the median over repetitions of one
-# vintrel_evaluate() (CPU and wall time) and of one start of the static executable to its
-# exit (wall time), and their ratio.
+# run of bench/library_bench.cpp: for each case the median and the fastest wall time over
+# repetitions of one vintrel_evaluate() without the floating-point guard, with it, and
+# with it from a caller that rounds downward (the guard then writes the state twice), the
+# median of one start of the static executable to its exit, and the ratio of that start
+# to the guarded call.
 #
-#   bench/library.sh          REPETITIONS=20 bench/library.sh
+#   bench/library.sh          REPETITIONS=20 CALL_REPETITIONS=200 bench/library.sh
 #
 # Needs cmake, g++ and libbenchmark-dev.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 REPETITIONS=${REPETITIONS:-10}
+CALL_REPETITIONS=${CALL_REPETITIONS:-100}
 
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target library_bench >/dev/null
+cmake --build --preset bench --target library_bench -j2 >/dev/null
 
-build/bench/bench/library_bench --benchmark_repetitions="$REPETITIONS" --benchmark_report_aggregates_only=true \
-  --benchmark_enable_random_interleaving=true --benchmark_format=csv 2>/dev/null |
-  awk -F, '$1 ~ /_median"$/ {
-      name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); sub(/\/real_time$/, "", name)
+# The calls in process: many short repetitions, whose fastest is the least disturbed by
+# other work on the machine. The process starts: REPETITIONS longer ones.
+{
+  build/bench/bench/library_bench --benchmark_filter='^(library|unguarded|downward)/' \
+    --benchmark_repetitions="$CALL_REPETITIONS" --benchmark_min_time=0.02 --benchmark_report_aggregates_only=true \
+    --benchmark_enable_random_interleaving=true --benchmark_format=csv 2>/dev/null
+  build/bench/bench/library_bench --benchmark_filter='^process/' --benchmark_repetitions="$REPETITIONS" \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null
+} |
+  awk -F, '$1 ~ /_(median|min)"$/ {
+      name = $1; gsub(/"/, "", name); statistic = name; sub(/.*_/, "", statistic); sub(/_[a-z]+$/, "", name)
+      sub(/\/real_time$/, "", name)
       split(name, part, "/"); kind = part[1]; k = part[2]
       label[k] = $8; gsub(/"/, "", label[k])
-      wall[kind, k] = $3; cpu[kind, k] = $4; if (k + 1 > n) n = k + 1
+      wall[statistic, kind, k] = $3; if (k + 1 > n) n = k + 1
+    }
+    function row(statistic, k) {
+      printf "| `%s` | %s | %.1f ns | %.1f ns | %.1f ns | %+.1f ns |", label[k], statistic, wall[statistic, "unguarded", k],
+             wall[statistic, "library", k], wall[statistic, "downward", k],
+             wall[statistic, "library", k] - wall[statistic, "unguarded", k]
     }
     END {
-      printf "| case | in process, CPU | in process, wall | process start to exit, wall | ratio (wall) |\n"
-      printf "|---|---:|---:|---:|---:|\n"
-      for (k = 0; k < n; ++k)
-        printf "| `%s` | %.1f ns | %.1f ns | %.1f µs | %.0f |\n", label[k], cpu["library", k], wall["library", k],
-               wall["process", k] / 1000, wall["process", k] / wall["library", k]
+      printf "| case | statistic | in process, no guard | in process | in process, caller rounding downward | guard cost | process start to exit | ratio |\n"
+      printf "|---|---|---:|---:|---:|---:|---:|---:|\n"
+      for (k = 0; k < n; ++k) {
+        row("median", k)
+        printf " %.1f µs | %.0f |\n", wall["median", "process", k] / 1000, wall["median", "process", k] / wall["median", "library", k]
+        row("min", k)
+        printf " | |\n"
+      }
     }'
 echo
-echo "Median of $REPETITIONS repetitions each; bench/library_bench.cpp says what is timed."
+echo "Median and fastest of $CALL_REPETITIONS repetitions of each call (at least 20 ms each), median of"
+echo "$REPETITIONS repetitions of each process start; bench/library_bench.cpp says what is timed."

@@ -1,17 +1,26 @@
 // libvintrel in process against the executable started as a process, in one run:
 //
-//   library/<case>   one vintrel_evaluate() into the caller's buffer (the shared library,
-//                    called through its exported symbol as a host would)
-//   process/<case>   one posix_spawn of the static executable with the same arguments,
-//                    standard output on /dev/null, to the return of waitpid
+//   library/<case>     one vintrel_evaluate() into the caller's buffer (the shared library,
+//                      called through a function pointer as a host that loads it would)
+//   unguarded/<case>   the same call into the same library built with the guard that
+//                      leaves the floating-point state alone: the figure without the guard
+//   downward/<case>    library/<case> from a caller that rounds downward, so that the guard
+//                      sets the state and puts the caller's back on every call
+//   process/<case>     one posix_spawn of the static executable with the same arguments,
+//                      standard output on /dev/null, to the return of waitpid
 //
 // bench/library.sh runs it and prints the medians and their ratio.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cfenv>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -38,17 +47,46 @@ std::vector<const char*> arguments(int which)
 
 const char* const NAMES[] = {"gt 10 9.5 bigger yes no", "+ 7 5", "lt <300 digits> 1e300"};
 
-void library(benchmark::State& state)
+using Evaluate = std::size_t (*)(int, const char* const*, char*, std::size_t, int*);
+
+// Called through pointers, both: the compiler cannot tell the one from the other.
+Evaluate volatile guarded = &vintrel_evaluate;
+
+Evaluate load_unguarded()
+{
+  void* handle = dlopen(VINTREL_UNGUARDED, RTLD_NOW | RTLD_LOCAL);
+  void* symbol = handle == nullptr ? nullptr : dlsym(handle, "vintrel_evaluate");
+  if (symbol == nullptr) {
+    std::fprintf(stderr, "cannot load %s: %s\n", VINTREL_UNGUARDED, dlerror());
+    std::exit(1);
+  }
+  return reinterpret_cast<Evaluate>(symbol);
+}
+
+Evaluate volatile unguarded_evaluate = load_unguarded();
+
+void run_calls(benchmark::State& state, Evaluate evaluate)
 {
   const std::vector<const char*> argv = arguments(static_cast<int>(state.range(0)));
   const int argc = static_cast<int>(argv.size());
   char line[512];
   int status = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(vintrel_evaluate(argc, argv.data(), line, sizeof line, &status));
+    benchmark::DoNotOptimize(evaluate(argc, argv.data(), line, sizeof line, &status));
     benchmark::ClobberMemory();
   }
   state.SetLabel(NAMES[state.range(0)]);
+}
+
+void library(benchmark::State& state) { run_calls(state, guarded); }
+
+void unguarded(benchmark::State& state) { run_calls(state, unguarded_evaluate); }
+
+void downward(benchmark::State& state)
+{
+  std::fesetround(FE_DOWNWARD);
+  run_calls(state, guarded);
+  std::fesetround(FE_TONEAREST);
 }
 
 void process(benchmark::State& state)
@@ -74,7 +112,13 @@ void process(benchmark::State& state)
   state.SetLabel(NAMES[state.range(0)]);
 }
 
-BENCHMARK(library)->DenseRange(0, 2);
+// The fastest repetition beside the median: on a machine that other work shares, the
+// minimum is the figure that the other work disturbs least.
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+BENCHMARK(library)->DenseRange(0, 2)->ComputeStatistics("min", fastest);
+BENCHMARK(unguarded)->DenseRange(0, 2)->ComputeStatistics("min", fastest);
+BENCHMARK(downward)->DenseRange(0, 2)->ComputeStatistics("min", fastest);
 // Wall time: the work happens in the child, not in this process's CPU time.
 BENCHMARK(process)->DenseRange(0, 2)->UseRealTime();
 

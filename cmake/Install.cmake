@@ -63,9 +63,13 @@ if(VINTREL_BUILD_LIBRARY)
     set(VINTREL_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
     set(VINTREL_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
   endif()
-  configure_file("${PROJECT_SOURCE_DIR}/cmake/vintrel.pc.in" "${PROJECT_BINARY_DIR}/package/vintrel.pc" @ONLY)
-  install(FILES "${PROJECT_BINARY_DIR}/package/vintrel.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig"
-          COMPONENT development)
+  # vintrel.pc links the shared library; vintrel-static.pc names the archive itself, since
+  # neither -lvintrel nor pkg-config --static can make the linker prefer libvintrel.a.
+  foreach(pc IN ITEMS vintrel vintrel-static)
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in" "${PROJECT_BINARY_DIR}/package/${pc}.pc" @ONLY)
+    install(FILES "${PROJECT_BINARY_DIR}/package/${pc}.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig"
+            COMPONENT development)
+  endforeach()
 
   configure_file("${PROJECT_SOURCE_DIR}/docs/vintrel.3.in" "${PROJECT_BINARY_DIR}/docs/vintrel.3" @ONLY)
   install(FILES "${PROJECT_BINARY_DIR}/docs/vintrel.3" DESTINATION "${CMAKE_INSTALL_MANDIR}/man3"

@@ -36,6 +36,17 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 # libvintrel: the evaluation as a shared and a static library with a C API, its header,
 # and the CMake and pkg-config files to find it (src/library/library.cmake).
 option(VINTREL_BUILD_LIBRARY "Build libvintrel, the evaluation as a library with a C API" ON)
+# How libvintrel sets round-to-nearest, no flushing and masked exceptions around each call
+# and gives the caller's floating-point state back: through the registers of the target
+# (x86_64, x86_32, aarch64, s390x, riscv64), through <cfenv> (cfenv), or not at all where
+# the state is fixed (fixed: WebAssembly). "auto" picks from the target processor.
+set(VINTREL_FLOATING_POINT_GUARD "auto" CACHE STRING
+    "How libvintrel keeps the caller's floating-point state out: auto, x86_64, x86_32, aarch64, s390x, riscv64, cfenv or fixed")
+set_property(CACHE VINTREL_FLOATING_POINT_GUARD PROPERTY STRINGS auto x86_64 x86_32 aarch64 s390x riscv64 cfenv fixed)
+if(NOT VINTREL_FLOATING_POINT_GUARD MATCHES "^(auto|x86_64|x86_32|aarch64|s390x|riscv64|cfenv|fixed)$")
+  message(FATAL_ERROR "VINTREL_FLOATING_POINT_GUARD must be auto, x86_64, x86_32, aarch64, s390x, riscv64, cfenv "
+                      "or fixed, not '${VINTREL_FLOATING_POINT_GUARD}'")
+endif()
 
 # GoogleTest for cross builds, compiled from source with the cross compiler (Debian's
 # googletest package puts the source here); native builds use the installed GoogleTest.

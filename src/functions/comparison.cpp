@@ -1,5 +1,7 @@
 #include "functions/comparison.hpp"
 
+#include <cmath>
+
 #include "convert/equal_nocase.hpp"
 #include "convert/parse_real.hpp"
 #include "functions/find_text.hpp"
@@ -32,14 +34,17 @@ bool holds(Relation relation, std::string_view first, std::string_view second) n
   switch (relation) {
     case Relation::EQUAL_TEXT:
       return equal_nocase(first, second);
+    // The quiet comparisons: a not-a-number makes every order relation fail, as the plain
+    // operators do, but without raising the invalid-operation exception (which a caller
+    // of the library may trap on).
     case Relation::GREATER:
-      return parse_real(first) > parse_real(second);
+      return std::isgreater(parse_real(first), parse_real(second));
     case Relation::GREATER_EQUAL:
-      return parse_real(first) >= parse_real(second);
+      return std::isgreaterequal(parse_real(first), parse_real(second));
     case Relation::LESS:
-      return parse_real(first) < parse_real(second);
+      return std::isless(parse_real(first), parse_real(second));
     case Relation::LESS_EQUAL:
-      return parse_real(first) <= parse_real(second);
+      return std::islessequal(parse_real(first), parse_real(second));
     case Relation::CONTAINS:
       return contains(first, second);
     case Relation::STARTS_WITH:

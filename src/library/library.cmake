@@ -23,29 +23,62 @@ list(FILTER VINTREL_LIBRARY_SOURCES EXCLUDE REGEX "/app/command_line\\.cpp$")
 
 add_library(vintrel_library_objects OBJECT ${VINTREL_LIBRARY_SOURCES})
 target_link_libraries(vintrel_library_objects PRIVATE vintrel_core_build vintrel::warnings vintrel::no_exceptions)
+set_target_properties(vintrel_library_objects PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
+                                                         VISIBILITY_INLINES_HIDDEN ON)
 
-# vintrel_add_library(<target> <type>): the C API over the core's objects.
+# The floating-point guard around each call: one header per family of targets, in
+# library/floating_point/<family>/, found by library.cpp through the include path.
+set(VINTREL_FLOATING_POINT_GUARD_CHOICE "${VINTREL_FLOATING_POINT_GUARD}")
+if(VINTREL_FLOATING_POINT_GUARD_CHOICE STREQUAL "auto")
+  string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" vintrel_processor)
+  if(CMAKE_SYSTEM_NAME MATCHES "^(WASI|Emscripten)$" OR vintrel_processor MATCHES "^wasm")
+    set(VINTREL_FLOATING_POINT_GUARD_CHOICE fixed)
+  elseif(vintrel_processor MATCHES "^(x86_64|amd64|x64|i[3-6]86|x86)$")
+    # A 32-bit build on a 64-bit machine (-m32) still names the machine's processor.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      set(VINTREL_FLOATING_POINT_GUARD_CHOICE x86_64)
+    else()
+      set(VINTREL_FLOATING_POINT_GUARD_CHOICE x86_32)
+    endif()
+  elseif(vintrel_processor MATCHES "^(aarch64|arm64)$" AND NOT MSVC)
+    set(VINTREL_FLOATING_POINT_GUARD_CHOICE aarch64)
+  elseif(vintrel_processor MATCHES "^(s390x|riscv64)$")
+    set(VINTREL_FLOATING_POINT_GUARD_CHOICE ${vintrel_processor})
+  else()
+    set(VINTREL_FLOATING_POINT_GUARD_CHOICE cfenv)
+  endif()
+endif()
+message(STATUS "libvintrel floating-point guard: ${VINTREL_FLOATING_POINT_GUARD_CHOICE} "
+               "(VINTREL_FLOATING_POINT_GUARD=${VINTREL_FLOATING_POINT_GUARD})")
+set(VINTREL_FLOATING_POINT_GUARD_CHOICE "${VINTREL_FLOATING_POINT_GUARD_CHOICE}" CACHE INTERNAL
+    "The guard VINTREL_FLOATING_POINT_GUARD resolved to")
+
+# vintrel_add_library(<target> <type> [<guard family>]): the C API over the core's
+# objects, with the guard of the target unless another family is named.
 function(vintrel_add_library target type)
-  add_library(${target} ${type} library/library.cpp $<TARGET_OBJECTS:vintrel_library_objects>)
+  set(family "${VINTREL_FLOATING_POINT_GUARD_CHOICE}")
+  if(ARGC GREATER 2)
+    set(family "${ARGV2}")
+  endif()
+  add_library(${target} ${type} "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/library.cpp"
+                                $<TARGET_OBJECTS:vintrel_library_objects>)
+  target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/floating_point/${family}")
   target_include_directories(
     ${target} PUBLIC $<BUILD_INTERFACE:${VINTREL_PUBLIC_INCLUDE_DIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(
     ${target} PRIVATE $<BUILD_INTERFACE:vintrel_core_build> $<BUILD_INTERFACE:vintrel::warnings>
                       $<BUILD_INTERFACE:vintrel::no_exceptions>)
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME vintrel ARCHIVE_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/lib"
-                                             LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/lib")
+  # Everything is hidden but what VINTREL_API marks.
+  set_target_properties(
+    ${target} PROPERTIES OUTPUT_NAME vintrel ARCHIVE_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/lib"
+                         LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/lib" POSITION_INDEPENDENT_CODE ON
+                         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
 vintrel_add_library(vintrel_shared SHARED)
 vintrel_add_library(vintrel_static STATIC)
 add_library(vintrel::vintrel ALIAS vintrel_shared)
 add_library(vintrel::vintrel_static ALIAS vintrel_static)
-
-# Everything is hidden but what VINTREL_API marks.
-foreach(target IN ITEMS vintrel_library_objects vintrel_shared vintrel_static)
-  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
-                                              VISIBILITY_INLINES_HIDDEN ON)
-endforeach()
 
 # The shared library: soname from the major version, file name from the full one.
 set_target_properties(vintrel_shared PROPERTIES VERSION "${PROJECT_VERSION}" SOVERSION "${PROJECT_VERSION_MAJOR}"

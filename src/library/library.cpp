@@ -1,11 +1,19 @@
 // The C entry point of libvintrel: the executable's evaluation, with the line handed to
 // the caller's buffer instead of standard output and the status to the caller's integer.
+//
+// The evaluation runs in the floating-point state that the executable starts in (round to
+// nearest, no flush-to-zero, every exception masked), whatever state the calling thread
+// is in, and the caller's state is given back bit for bit before the call returns: a host
+// built with -ffast-math (flush-to-zero), one that rounds downward, or one that traps on
+// floating-point exceptions gets the executable's answer and keeps its own state. The
+// guard for the target comes from floating_point/<family>/, picked by library.cmake.
 #include "vintrel/vintrel.h"
 
 #include <cstddef>
 
 #include "app/evaluate.hpp"
 #include "app/result_line.hpp"
+#include "floating_point_guard.hpp"
 
 namespace {
 
@@ -48,7 +56,12 @@ extern "C" {
 VINTREL_API std::size_t vintrel_evaluate(int argc, const char* const* argv, char* buffer, std::size_t capacity,
                                          int* status)
 {
+  // evaluate() lies in another translation unit (the project builds without link-time
+  // optimisation): the compiler cannot move its floating-point work out from between the
+  // two changes of state.
+  const vintrel::library::SavedFloatingPoint caller = vintrel::library::enter_known_floating_point();
   const vintrel::Evaluation evaluation = evaluate_arguments(argc, argv);
+  vintrel::library::restore_floating_point(caller);
   const std::size_t length = vintrel::line_length(evaluation);
   if (buffer != nullptr && capacity >= length) {
     vintrel::render_line(evaluation, buffer);
