@@ -36,7 +36,11 @@ bool malformed(int argc, const char* const* argv) noexcept
   return false;
 }
 
-vintrel::Evaluation evaluate_arguments(int argc, const char* const* argv) noexcept
+// Never inlined, so that its floating-point work stays inside the call between the two
+// changes of state, also when the library is built with link-time optimisation, which
+// could otherwise move it past them: a compiler does not order arithmetic after a write
+// of the control register, only calls and memory.
+[[gnu::noinline]] vintrel::Evaluation evaluate_arguments(int argc, const char* const* argv) noexcept
 {
   if (malformed(argc, argv)) {
     return {};  // the error line with its status
@@ -56,9 +60,6 @@ extern "C" {
 VINTREL_API std::size_t vintrel_evaluate(int argc, const char* const* argv, char* buffer, std::size_t capacity,
                                          int* status)
 {
-  // evaluate() lies in another translation unit (the project builds without link-time
-  // optimisation): the compiler cannot move its floating-point work out from between the
-  // two changes of state.
   const vintrel::library::SavedFloatingPoint caller = vintrel::library::enter_known_floating_point();
   const vintrel::Evaluation evaluation = evaluate_arguments(argc, argv);
   vintrel::library::restore_floating_point(caller);

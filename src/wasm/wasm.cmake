@@ -17,7 +17,10 @@ set(VINTREL_WASM_SOURCES ${VINTREL_CORE_SOURCES})
 list(FILTER VINTREL_WASM_SOURCES EXCLUDE REGEX "/app/command_line\\.cpp$")
 
 add_executable(vintrel_wasm ${VINTREL_WASM_SOURCES} library/library.cpp wasm/scratch.cpp)
-target_include_directories(vintrel_wasm PRIVATE "${VINTREL_PUBLIC_INCLUDE_DIR}")
+# WebAssembly has one floating-point state (round to nearest, no flushing, no traps), so the
+# library's guard around each call is the one that does nothing.
+target_include_directories(vintrel_wasm PRIVATE "${VINTREL_PUBLIC_INCLUDE_DIR}"
+                                                "${CMAKE_CURRENT_SOURCE_DIR}/library/floating_point/fixed")
 target_link_libraries(vintrel_wasm PRIVATE vintrel_core_build vintrel::warnings vintrel::no_exceptions)
 set_target_properties(vintrel_wasm PROPERTIES OUTPUT_NAME vintrel SUFFIX ".wasm" RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}"
                                               CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
