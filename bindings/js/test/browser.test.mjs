@@ -121,7 +121,7 @@ test('headless Chromium gives the native bytes and status for every vector', asy
     // No name resolves: nothing but 127.0.0.1 can be reached, whatever the browser tries.
     '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
     `--user-data-dir=${profile}`, `http://127.0.0.1:${port}/`,
-  ], { stdio: ['ignore', 'ignore', 'pipe'] });
+  ], { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   let browserErrors = '';
   browser.stderr.on('data', (chunk) => { browserErrors += chunk; });
   const exited = new Promise((resolve) => browser.on('exit', (code, signal) => resolve({ code, signal })));
@@ -131,8 +131,14 @@ test('headless Chromium gives the native bytes and status for every vector', asy
       browser.kill('SIGTERM');
       await exited;
     }
+    // The browser runs in a process group of its own: its helper processes (zygote,
+    // renderer) may outlive the main one and go on writing to the profile.
+    try {
+      process.kill(-browser.pid, 'SIGKILL');
+    } catch {
+      // The group is gone already.
+    }
     server.close();
-    // The browser's helpers may still be finishing their writes to the profile.
     rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   });
 
