@@ -224,8 +224,12 @@ RunResult run_vintrel(const std::vector<std::string>& arguments, const RunOption
   const std::vector<sock_filter> filter = options.denied.empty() ? std::vector<sock_filter>{}
                                                                  : seccomp_program(options.denied);
 
-  // Through the emulator when there is one: its words, then the executable's path.
+  // Through the wrapper and the emulator when there are any: their words, then the
+  // executable's path.
   std::vector<char*> argv;
+  for (const std::string& word : options.wrapper) {
+    argv.push_back(const_cast<char*>(word.c_str()));
+  }
   for (const char* const* word = EMULATOR; *word != nullptr; ++word) {
     argv.push_back(const_cast<char*>(*word));
   }

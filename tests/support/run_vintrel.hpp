@@ -40,6 +40,7 @@ struct RunOptions {
   bool pipe_signal_blocked = false;  // start with SIGPIPE blocked instead of at its default
   std::vector<DeniedCall> denied;    // calls the sandbox refuses (native runs only)
   Environment environment = Environment::FROM_TEST;
+  std::vector<std::string> wrapper;  // a program and its arguments that start vintrel (a tracer)
 };
 
 struct RunResult {

@@ -52,14 +52,15 @@ __attribute__((no_stack_protector)) void seed_stack_guard(const unsigned long* a
   sys::stack_guard() = random & ~std::uintptr_t{0xFF};
 }
 
-// The whole run after the guard is set. Protected like every function with a buffer,
-// and never inlined into vintrel_start, which is not (an inlined copy would lose its
-// canary, and those of all that is inlined into it).
-[[noreturn]] __attribute__((noinline)) void run(int argc, char** argv) noexcept
+// The whole run after the guard is set, up to its exit status. Protected like every
+// function with a buffer, and never inlined into vintrel_start, which is not (an inlined
+// copy would lose its canary, and so would all that is inlined into it). It returns, so
+// that its canary is checked: a function that never returns never checks it.
+__attribute__((noinline)) int run(int argc, char** argv) noexcept
 {
   const bool guarded = prepare_output();
   const Evaluation evaluation = evaluate(argc, argv);
-  sys::exit_process(exit_status(evaluation, guarded && print_line(evaluation)));
+  return exit_status(evaluation, guarded && print_line(evaluation));
 }
 
 }  // namespace
@@ -94,5 +95,5 @@ extern "C" [[noreturn]] __attribute__((no_stack_protector, used)) void vintrel_s
     ++environment;
   }
   vintrel::seed_stack_guard(reinterpret_cast<const unsigned long*>(environment + 1));
-  vintrel::run(argc, argv);
+  vintrel::linux_system::exit_process(vintrel::run(argc, argv));
 }
