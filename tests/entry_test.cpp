@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,24 +125,47 @@ std::vector<std::string> call_names(const std::string& trace)
   return names;
 }
 
-// A run makes three system calls: the signal mask, the write and the exit.
+// A run makes three system calls: the signal mask, the write and the exit. Traced by
+// strace natively, and by the emulator itself (QEMU_STRACE) in a cross build.
 TEST(Entry, ThreeSystemCalls)
 {
-  if (!FREESTANDING || !strace_usable()) {
-    GTEST_SKIP() << "the calls of the entry without the C library, traced natively with strace";
+  if (!FREESTANDING || (!emulated() && STRACE.empty())) {
+    GTEST_SKIP() << "the calls of the entry without the C library, traced with strace or qemu";
   }
-  char trace[] = "/tmp/vintrel-trace-XXXXXX";
-  const int file = ::mkstemp(trace);
-  ASSERT_GE(file, 0);
-  ::close(file);
+  const std::vector<std::string> arguments = {"gt", "10", "9.5", "bigger", "yes", "no"};
+  std::vector<std::string> calls;
   RunOptions options;
-  options.wrapper = {STRACE, "-qq", "-o", trace};
-  const RunResult run = run_vintrel({"gt", "10", "9.5", "bigger", "yes", "no"}, options);
+  RunResult run;
+  if (emulated()) {
+    // qemu-user writes one line per call to standard error: "<pid> name(arguments) = result".
+    options.extra_environment = {"QEMU_STRACE=1"};
+    run = run_vintrel(arguments, options);
+    const std::regex call("^[0-9]+ ([a-z_0-9]+)\\(");
+    std::smatch match;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+      if (std::regex_search(line, match, call)) {
+        calls.push_back(match[1]);
+      }
+    }
+  }
+  else {
+    char trace[] = "/tmp/vintrel-trace-XXXXXX";
+    const int file = ::mkstemp(trace);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    options.wrapper = {STRACE, "-qq", "-o", trace};
+    run = run_vintrel(arguments, options);
+    calls = call_names(trace);
+    ::unlink(trace);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "execve");
+    calls.erase(calls.begin());
+  }
   EXPECT_EQ(run.out, result_line("bigger", "yes"));
   EXPECT_EQ(run.status, 1);
-  const std::vector<std::string> expected = {"execve", "rt_sigprocmask", "writev", "exit_group"};
-  EXPECT_EQ(call_names(trace), expected);
-  ::unlink(trace);
+  const std::vector<std::string> expected = {"rt_sigprocmask", "writev", "exit_group"};
+  EXPECT_EQ(calls, expected);
 }
 
 // The first writev is interrupted (EINTR) or finds the output full (EAGAIN, after which

@@ -239,6 +239,7 @@ RunResult run_vintrel(const std::vector<std::string>& arguments, const RunOption
   }
   argv.push_back(nullptr);
   std::vector<std::string> variables = child_environment(options.environment);
+  variables.insert(variables.end(), options.extra_environment.begin(), options.extra_environment.end());
   std::vector<char*> environment;
   for (std::string& variable : variables) {
     environment.push_back(variable.data());

@@ -41,6 +41,7 @@ struct RunOptions {
   std::vector<DeniedCall> denied;    // calls the sandbox refuses (native runs only)
   Environment environment = Environment::FROM_TEST;
   std::vector<std::string> wrapper;  // a program and its arguments that start vintrel (a tracer)
+  std::vector<std::string> extra_environment;  // NAME=value added to the environment
 };
 
 struct RunResult {
