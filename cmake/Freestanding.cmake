@@ -2,24 +2,22 @@
 # benchmarks' floors, and the configure step's proof that this toolchain and these flags
 # can build one (cmake/entry_probe). One function, so that the proof uses the real flags.
 
-# The stack protector's reference value: a global on x86 (whose default, thread-local
-# storage, needs the C library to set up), a global by default on aarch64 and riscv64,
-# and the thread block on s390x (set up by its own _start).
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64|i[3-6]86|x86)$")
-  set(VINTREL_STACK_GUARD_OPTION -mstack-protector-guard=global)
-else()
-  set(VINTREL_STACK_GUARD_OPTION "")
-endif()
-
 # vintrel_make_freestanding(<target> <runtime.cpp>): <target> gets its own _start and no
 # C library; <runtime.cpp> is the source that defines what the compiler may call (the
 # memory functions, the stack protector's guard and failure).
 function(vintrel_make_freestanding target runtime_source)
+  # The stack protector's reference value: a global on x86 (whose default, thread-local
+  # storage, needs the C library to set up), a global by default on aarch64 and riscv64,
+  # and the thread block on s390x (set up by its own _start).
+  set(guard "")
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64|i[3-6]86|x86)$")
+    set(guard -mstack-protector-guard=global)
+  endif()
   # The stack protector guards every function with a buffer. Unwind tables serve only
   # exceptions and debuggers' backtraces: left out (-fno-unwind-tables too, as aarch64
   # keeps them otherwise). The same code-generation options go to the link, where a
   # link-time-optimised build compiles the code.
-  set(hardening -fno-pie -fstack-protector-strong ${VINTREL_STACK_GUARD_OPTION} -fno-asynchronous-unwind-tables
+  set(hardening -fno-pie -fstack-protector-strong ${guard} -fno-asynchronous-unwind-tables
                 -fno-unwind-tables)
   target_compile_options(${target} PRIVATE ${hardening} -ffunction-sections -fdata-sections)
   # The runtime is compiled as a plain object, never into link-time-optimised code:

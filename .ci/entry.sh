@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The entry under the build configurations that distributions use: link-time optimisation
+# with g++ (Debian's and Ubuntu's -flto=auto -ffat-lto-objects) and with clang++ (CMake's
+# own switch) must choose the entry without the C library, link it and pass the
+# end-to-end, hostile-input and entry tests; coverage and a sanitizer in the Release flags
+# must choose the entry through the C library, and pass the same tests. Only the
+# executable and those tests are built. Expects .ci/run to have run apt-get update.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+start=$SECONDS
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y -qq --no-install-recommends cmake make g++ clang-14 libclang-rt-14-dev libgtest-dev strace >/dev/null
+
+TARGETS=(vintrel end_to_end_test hostile_test entry_test)
+TESTS='^((small|large)_environment\.)?(EndToEnd|Hostile|HostileSandbox|Entry)\.'
+
+# check NAME EXPECTED_ENTRY CMAKE_ARGUMENTS...
+check() {
+  local name=$1 expected=$2
+  shift 2
+  local build=build/entry-$name
+  echo "== $name: $*"
+  rm -rf "$build"
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVINTREL_BUILD_TESTS=ON -DVINTREL_BUILD_LIBRARY=OFF \
+    -DVINTREL_WARNINGS_AS_ERRORS=ON "$@" >"$build.log" 2>&1 || { cat "$build.log"; exit 1; }
+  local entry
+  entry=$(sed -n 's/^VINTREL_ENTRY_CHOICE:INTERNAL=//p' "$build/CMakeCache.txt")
+  grep -E '^-- vintrel entry' "$build.log"
+  if [[ $entry != "$expected" ]]; then
+    echo "$name: entry $entry, expected $expected"
+    exit 1
+  fi
+  cmake --build "$build" -j2 --target "${TARGETS[@]}"
+  ctest --test-dir "$build" -j2 -R "$TESTS" --output-on-failure | tail -n 3
+}
+
+check gcc-lto freestanding -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS=-flto=auto -ffat-lto-objects"
+check clang-lto freestanding -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON
+check coverage hosted -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS_RELEASE=-O2 --coverage"
+check undefined-sanitizer hosted -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -fsanitize=undefined" \
+  "-DCMAKE_EXE_LINKER_FLAGS_RELEASE=-fsanitize=undefined" -DVINTREL_STATIC=OFF
+
+echo "entry: $((SECONDS - start)) s"
