@@ -32,7 +32,8 @@ check() {
     exit 1
   fi
   cmake --build "$build" -j2 --target "${TARGETS[@]}"
-  ctest --test-dir "$build" -j2 -R "$TESTS" --output-on-failure | tail -n 3
+  ctest --test-dir "$build" -j2 -R "$TESTS" --output-on-failure >"$build.tests.log" || { cat "$build.tests.log"; exit 1; }
+  tail -n 3 "$build.tests.log"
 }
 
 check gcc-lto freestanding -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS=-flto=auto -ffat-lto-objects"
@@ -40,5 +41,6 @@ check clang-lto freestanding -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_INTERPROCED
 check coverage hosted -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS_RELEASE=-O2 --coverage"
 check undefined-sanitizer hosted -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -fsanitize=undefined" \
   "-DCMAKE_EXE_LINKER_FLAGS_RELEASE=-fsanitize=undefined" -DVINTREL_STATIC=OFF
+check library-assertions hosted -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
 
 echo "entry: $((SECONDS - start)) s"

@@ -298,8 +298,13 @@ std::string describe(const std::vector<std::string>& arguments)
 {
   std::string text;
   for (const std::string& argument : arguments) {
-    text += argument.size() > 40 ? "<" + std::to_string(argument.size()) + " bytes>" : "'" + argument + "'";
-    text += ' ';
+    // Appended piece by piece: g++ 12 at -O3 warns wrongly (-Wrestrict) about "<" + text.
+    if (argument.size() > 40) {
+      text.append(1, '<').append(std::to_string(argument.size())).append(" bytes> ");
+    }
+    else {
+      text.append(1, '\'').append(argument).append("' ");
+    }
   }
   return text;
 }
