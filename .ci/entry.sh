@@ -3,7 +3,8 @@
 # with g++ (Debian's and Ubuntu's -flto=auto -ffat-lto-objects) and with clang++ (CMake's
 # own switch) must choose the entry without the C library, link it and pass the
 # end-to-end, hostile-input and entry tests; coverage and a sanitizer in the Release flags
-# must choose the entry through the C library, and pass the same tests. Only the
+# must choose the entry through the C library, and pass the same tests, as must a Debug
+# build with the C++ library's assertions. Only the
 # executable and those tests are built. Expects .ci/run to have run apt-get update.
 set -euo pipefail
 cd "$(dirname "$0")/.."
