@@ -80,8 +80,8 @@ inline long wait_output_writable() noexcept
 // first and every other field zero, one zeroed block larger than any of them fits all.
 inline long ignore_signal(int signal) noexcept
 {
-  const unsigned long action[6] = {SIGNAL_IGNORE, 0, 0, 0, 0, 0};
-  return system_call(SYS_RT_SIGACTION, signal, reinterpret_cast<long>(action), 0, SIGNAL_SET_BYTES);
+  static constexpr unsigned long ACTION[6] = {SIGNAL_IGNORE, 0, 0, 0, 0, 0};
+  return system_call(SYS_RT_SIGACTION, signal, reinterpret_cast<long>(ACTION), 0, SIGNAL_SET_BYTES);
 }
 
 // Makes a write to a vanished reader (SIGPIPE) or past the file-size limit (SIGXFSZ) fail
@@ -92,8 +92,9 @@ inline long ignore_signal(int signal) noexcept
 // write could kill the run, and the caller must not write.
 inline bool guard_output_signals() noexcept
 {
-  const SignalSet both = signal_bit(SIGNAL_PIPE) | signal_bit(SIGNAL_FILE_SIZE);
-  if (system_call(SYS_RT_SIGPROCMASK, SIGNAL_BLOCK, reinterpret_cast<long>(&both), 0, SIGNAL_SET_BYTES) == 0) {
+  // Constant data rather than a local: no stack buffer, so no canary in this function.
+  static constexpr SignalSet BOTH = signal_bit(SIGNAL_PIPE) | signal_bit(SIGNAL_FILE_SIZE);
+  if (system_call(SYS_RT_SIGPROCMASK, SIGNAL_BLOCK, reinterpret_cast<long>(&BOTH), 0, SIGNAL_SET_BYTES) == 0) {
     return true;
   }
   return ignore_signal(SIGNAL_PIPE) == 0 && ignore_signal(SIGNAL_FILE_SIZE) == 0;
