@@ -41,7 +41,9 @@ struct RawOutput {
 // protected itself: the guard changes under it.
 __attribute__((no_stack_protector)) void seed_stack_guard(const unsigned long* auxiliary) noexcept
 {
-  constexpr auto SPREAD = static_cast<std::uintptr_t>(0x9E3779B97F4A7C15U);  // odd: every bit moves up
+  // An odd constant (2^64 over the golden ratio): the product spreads the address's
+  // random middle bits over the whole word, the low byte included before it is cleared.
+  constexpr auto SPREAD = static_cast<std::uintptr_t>(0x9E3779B97F4A7C15U);
   std::uintptr_t random = reinterpret_cast<std::uintptr_t>(auxiliary) * SPREAD;
   for (; auxiliary[0] != sys::AUX_END; auxiliary += 2) {
     if (auxiliary[0] == sys::AUX_RANDOM) {
