@@ -18,6 +18,13 @@ read -r -a architectures <<<"${ARCHITECTURES:-x86_64 aarch64 s390x riscv64 i686}
 LOG=$(mktemp)
 trap 'rm -f "$LOG"' EXIT
 
+# Instructions of a whole run under callgrind; the exit status is the program's own.
+callgrind_count() {
+  local report
+  report=$(env -i valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null) || true
+  sed -n 's/.*Collected : //p' <<<"$report"
+}
+
 qemu_name() { [[ $1 == i686 ]] && echo i386 || echo "$1"; }
 
 DIGITS_300=$(printf '1234567890%.0s' {1..30})
@@ -48,8 +55,7 @@ for arch in "${architectures[@]}"; do
     native=()
     for arguments in "${CASES[@]}"; do
       # shellcheck disable=SC2086
-      native+=("$(env -i valgrind --tool=callgrind --callgrind-out-file=/dev/null "$build/vintrel" $arguments 2>&1 >/dev/null |
-        sed -n 's/.*Collected : //p')")
+      native+=("$(callgrind_count "$build/vintrel" $arguments)")
     done
     printf '| x86_64, callgrind (check) | | | | %s |\n' "$(printf '%s | ' "${native[@]}" | sed 's/ | $//')"
   fi

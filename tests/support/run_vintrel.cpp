@@ -123,7 +123,7 @@ std::vector<sock_filter> seccomp_program(const std::vector<DeniedCall>& denied)
   return program;
 }
 
-// In the child, between fork and exec: only calls that are safe there.
+// In the child, between vfork and exec: only system calls, on local data.
 [[noreturn]] void start_child(const RunOptions& options, int out_fd, int err_fd, const char* file_path,
                               const std::vector<sock_filter>& filter, char* const* argv, char* const* environment)
 {
@@ -170,6 +170,22 @@ std::vector<sock_filter> seccomp_program(const std::vector<DeniedCall>& denied)
   }
   ::execve(argv[0], argv, environment);
   ::_exit(127);
+}
+
+// Starts the child with vfork: the parent waits until the child has called execve, and
+// the child only makes system calls on its own stack frame. Unlike fork it works under
+// Debian 12's qemu-i386, where a forked child of a dynamically linked program hangs (as
+// its threads' pthread_join does). Kept apart from the caller, so that no variable of
+// the caller lives across the call that returns twice.
+__attribute__((noinline)) pid_t spawn_child(const RunOptions& options, int out_fd, int err_fd, const char* file_path,
+                                            const std::vector<sock_filter>& filter, char* const* argv,
+                                            char* const* environment)
+{
+  const pid_t pid = ::vfork();
+  if (pid == 0) {
+    start_child(options, out_fd, err_fd, file_path, filter, argv, environment);
+  }
+  return pid;
 }
 
 }  // namespace
@@ -246,14 +262,12 @@ RunResult run_vintrel(const std::vector<std::string>& arguments, const RunOption
   }
   environment.push_back(nullptr);
 
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    start_child(options, out_pipe[1], err_pipe[1], file_path.c_str(), filter, argv.data(), environment.data());
-  }
+  const pid_t pid =
+      spawn_child(options, out_pipe[1], err_pipe[1], file_path.c_str(), filter, argv.data(), environment.data());
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
   if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    ADD_FAILURE() << "vfork: " << std::strerror(errno);
     if (out_pipe[0] >= 0) {
       ::close(out_pipe[0]);
     }
