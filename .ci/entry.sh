@@ -33,13 +33,16 @@ check() {
     exit 1
   fi
   cmake --build "$build" -j2 --target "${TARGETS[@]}"
-  ctest --test-dir "$build" -j2 -R "$TESTS" --output-on-failure >"$build.tests.log" || { cat "$build.tests.log"; exit 1; }
+  ctest --test-dir "$build" -j2 -R "$TESTS" -E "${EXCLUDE:-^$}" --output-on-failure >"$build.tests.log" ||
+    { cat "$build.tests.log"; exit 1; }
   tail -n 3 "$build.tests.log"
 }
 
 check gcc-lto freestanding -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS=-flto=auto -ffat-lto-objects"
 check clang-lto freestanding -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON
-check coverage hosted -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS_RELEASE=-O2 --coverage"
+# Under a file-size limit the coverage run-time itself cannot write its counts, and says
+# so on standard error: those runs are left out here.
+EXCLUDE='HostileSandbox\.FileSizeLimit' check coverage hosted -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS_RELEASE=-O2 --coverage"
 check undefined-sanitizer hosted -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -fsanitize=undefined" \
   "-DCMAKE_EXE_LINKER_FLAGS_RELEASE=-fsanitize=undefined" -DVINTREL_STATIC=OFF
 check library-assertions hosted -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
