@@ -41,3 +41,78 @@ function(vintrel_make_freestanding target runtime_source)
     LINKER:-z,noseparate-code LINKER:-z,norelro LINKER:--gc-sections LINKER:--build-id=none)
   target_link_libraries(${target} PRIVATE gcc)
 endfunction()
+
+# vintrel_freestanding_problem(<result> SOURCES <file>... RUNTIME <runtime.cpp>): sets
+# <result> to "" when an executable of these sources can be built without the C library
+# here, else to the reason.
+# Where the architecture and compiler have one, the real sources are compiled and linked
+# in a scratch project with the build's real flags (build type, compiler and linker flags,
+# link-time optimisation): flags that need the C library's run-time (coverage, a
+# sanitizer, the library's assertions) fail there, not in the build. The answer is kept
+# until the flags change.
+function(vintrel_freestanding_problem result)
+  cmake_parse_arguments(PARSE_ARGV 1 probe "" "RUNTIME" "SOURCES")
+  if(NOT (CMAKE_SYSTEM_NAME STREQUAL "Linux"
+          AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64|aarch64|arm64|s390x|riscv64|i[3-6]86)$"
+          AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$"))
+    set(${result} "it needs Linux on x86-64, aarch64, s390x, riscv64 or i686 with g++ or clang++; this is "
+                  "${CMAKE_SYSTEM_NAME} on ${CMAKE_SYSTEM_PROCESSOR} with ${CMAKE_CXX_COMPILER_ID}" PARENT_SCOPE)
+    return()
+  endif()
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  set(flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}} ${CMAKE_EXE_LINKER_FLAGS} "
+            "${CMAKE_EXE_LINKER_FLAGS_${config}}")
+  if(flags MATCHES "-fsanitize=")
+    set(${result} "a sanitizer is on, and its run-time needs the C library" PARENT_SCOPE)
+    return()
+  endif()
+  get_target_property(floating_point vintrel_floating_point INTERFACE_COMPILE_OPTIONS)
+  if(NOT floating_point)
+    set(floating_point "")
+  endif()
+  set(key "${CMAKE_CXX_COMPILER};${CMAKE_BUILD_TYPE};${flags};${CMAKE_INTERPROCEDURAL_OPTIMIZATION};${floating_point}")
+  if(DEFINED CACHE{VINTREL_FREESTANDING_PROBE_KEY} AND VINTREL_FREESTANDING_PROBE_KEY STREQUAL key)
+    set(${result} "${VINTREL_FREESTANDING_PROBE_PROBLEM}" PARENT_SCOPE)
+    return()
+  endif()
+
+  message(CHECK_START "Linking vintrel without the C library with this build's flags")
+  set(forwarded CMAKE_CXX_COMPILER CMAKE_BUILD_TYPE CMAKE_CXX_FLAGS CMAKE_CXX_FLAGS_${config} CMAKE_EXE_LINKER_FLAGS
+                CMAKE_EXE_LINKER_FLAGS_${config} CMAKE_INTERPROCEDURAL_OPTIMIZATION CMAKE_TOOLCHAIN_FILE
+                CMAKE_CXX_EXTENSIONS CMAKE_CROSSCOMPILING_EMULATOR)
+  set(cmake_flags "")
+  foreach(variable IN LISTS forwarded)
+    if(DEFINED ${variable})
+      list(APPEND cmake_flags "-D${variable}=${${variable}}")
+    endif()
+  endforeach()
+  get_target_property(includes vintrel_core_build INTERFACE_INCLUDE_DIRECTORIES)
+  set(probe_dir "${CMAKE_BINARY_DIR}/entry_probe")
+  file(REMOVE_RECURSE "${probe_dir}")
+  try_compile(
+    links PROJECT vintrel_entry_probe SOURCE_DIR "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/entry_probe" BINARY_DIR "${probe_dir}"
+    CMAKE_FLAGS ${cmake_flags} "-DVINTREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                "-DVINTREL_PROBE_SOURCES=${probe_SOURCES}" "-DVINTREL_PROBE_RUNTIME=${probe_RUNTIME}"
+                "-DVINTREL_PROBE_INCLUDES=${includes}"
+                "-DVINTREL_PROBE_OPTIONS=-fno-exceptions;-fno-rtti;${floating_point}"
+    OUTPUT_VARIABLE output)
+  set(problem "")
+  if(NOT links)
+    # The first lines that say what failed: undefined symbols, errors.
+    string(REGEX MATCHALL "[^\n]*(undefined reference|error:|Error:)[^\n]*" reasons "${output}")
+    list(SUBLIST reasons 0 3 reasons)
+    list(JOIN reasons "; " reasons)
+    string(STRIP "${reasons}" reasons)
+    if(reasons STREQUAL "")
+      set(reasons "its build is kept in ${probe_dir}")
+    endif()
+    set(problem "it does not link with this build's flags (${reasons})")
+    message(CHECK_FAIL "no")
+  else()
+    message(CHECK_PASS "yes")
+    file(REMOVE_RECURSE "${probe_dir}")
+  endif()
+  set(VINTREL_FREESTANDING_PROBE_KEY "${key}" CACHE INTERNAL "The flags the freestanding entry was proved with")
+  set(VINTREL_FREESTANDING_PROBE_PROBLEM "${problem}" CACHE INTERNAL "Why the freestanding entry cannot be built")
+  set(${result} "${problem}" PARENT_SCOPE)
+endfunction()
