@@ -35,7 +35,7 @@ check() {
   cmake --build "$build" -j2 --target "${TARGETS[@]}"
   ctest --test-dir "$build" -j2 -R "$TESTS" -E "${EXCLUDE:-^$}" --output-on-failure >"$build.tests.log" ||
     { cat "$build.tests.log"; exit 1; }
-  tail -n 3 "$build.tests.log"
+  grep -E "tests passed" "$build.tests.log"
 }
 
 check gcc-lto freestanding -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS=-flto=auto -ffat-lto-objects"
