@@ -1,7 +1,8 @@
 // The start without the C library, observed from outside on the real executable: the
 // stack guard it seeds, the system calls of a run, and its retries of interrupted and
-// refused writes (faults injected by strace). Native runs only: under an emulator a
-// tracer would see the emulator.
+// refused writes (faults injected by strace). The guard and the faults need a native run
+// (under an emulator ptrace and strace would see the emulator); the system calls are
+// traced by strace natively and by qemu itself in a cross build.
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
