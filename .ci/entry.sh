@@ -33,6 +33,15 @@ check() {
     exit 1
   fi
   cmake --build "$build" -j2 --target "${TARGETS[@]}"
+  if [[ $expected == freestanding ]]; then
+    # The run, into which the evaluation and the output are inlined, checks its canary.
+    if ! objdump -d --no-show-raw-insn "$build/vintrel" |
+      awk '/<_ZN7vintrel12_GLOBAL__N_13runEiPPc>:/ { p = 1 } p && /^$/ { exit } p' | grep -q '__stack_chk_fail'; then
+      echo "$name: the run has no stack-protector check"
+      exit 1
+    fi
+    echo "$name: the run checks its canary"
+  fi
   ctest --test-dir "$build" -j2 -R "$TESTS" -E "${EXCLUDE:-^$}" --output-on-failure >"$build.tests.log" ||
     { cat "$build.tests.log"; exit 1; }
   grep -E "tests passed" "$build.tests.log"
