@@ -182,6 +182,10 @@ TEST(Entry, InterruptedAndRefusedWritesAreRetried)
     RunOptions options;
     options.wrapper = {STRACE, "-qq", "-o", "/dev/null", "-e", "trace=writev",
                        "-e", std::string("inject=writev:error=") + error + ":when=1"};
+#if defined(__SANITIZE_ADDRESS__)
+    // LeakSanitizer cannot run under a tracer, and would end the run with an error.
+    options.extra_environment = {"ASAN_OPTIONS=detect_leaks=0"};
+#endif
     const RunResult run = run_vintrel({"+", "7", "5", "total"}, options);
     EXPECT_EQ(run.out, result_line("total", "12"));
     EXPECT_EQ(run.status, 0);
