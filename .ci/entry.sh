@@ -34,9 +34,13 @@ check() {
   fi
   cmake --build "$build" -j2 --target "${TARGETS[@]}"
   if [[ $expected == freestanding ]]; then
-    # The run, into which the evaluation and the output are inlined, checks its canary.
-    if ! objdump -d --no-show-raw-insn "$build/vintrel" |
-      awk '/<_ZN7vintrel12_GLOBAL__N_13runEiPPc>:/ { p = 1 } p && /^$/ { exit } p' | grep -q '__stack_chk_fail'; then
+    # The run, into which the evaluation and the output are inlined, checks its canary
+    # (g++ may move the failing branch into a cold part, run.cold).
+    local checks
+    checks=$(objdump -d --no-show-raw-insn "$build/vintrel" |
+      awk '/<_ZN7vintrel12_GLOBAL__N_13runEiPPc(\.cold)?>:/ { p = 1; next } /^$/ { p = 0 } p' |
+      grep -c '__stack_chk_fail' || true)
+    if ((checks == 0)); then
       echo "$name: the run has no stack-protector check"
       exit 1
     fi
