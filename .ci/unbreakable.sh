@@ -78,13 +78,14 @@ mkdir -p "$logs"
 failed=0
 # Under valgrind a closed standard output is not closed: valgrind's own files take file
 # descriptor 1, so the runs that expect a failed write are left out here (the runs with a
-# broken pipe and a full device stay).
+# broken pipe and a full device stay). So are the sandboxed runs: a file-size limit or a
+# seccomp filter would act on valgrind itself, which writes its log and handles signals.
 for test in end_to_end_test hostile_test; do
   # A child that valgrind finds at fault exits with 99, which its test reports as a wrong
   # status; a fault in the test program itself makes it exit with 99 too.
   valgrind --trace-children=yes --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
     --log-file="$logs/$test.%p.log" "$memcheck/tests/$test" --gtest_brief=1 \
-    --gtest_filter=-Hostile.StandardOutputClosed:EndToEnd.UndeliveredLineEndsWithStatus1 || failed=1
+    --gtest_filter=-Hostile.StandardOutputClosed:EndToEnd.UndeliveredLineEndsWithStatus1:HostileSandbox.* || failed=1
 done
 checked=$( (grep -l 'Command: .*/vintrel' "$logs"/*.log || true) | wc -l)
 faulty=$(grep -lE 'ERROR SUMMARY: [1-9]' "$logs"/*.log || true)

@@ -6,12 +6,16 @@
 # under callgrind, the wall-time medians measured in alternating pairs with the floor (the
 # ratio of the medians and the median of the ratios within each pair), the minor page
 # faults and the peak resident memory of each, and the system calls beyond the floor's.
+# Where vintrel starts without the C library, each row is also measured against the
+# second floor, the least correct program (bench/least_correct.cpp: the signal call, one
+# writev of a line, exit_group): what any correct run must cost.
 # Context rows, each against the same floor: a do-nothing program statically linked with
 # the C library, vintrel built to start through the C library (VINTREL_ENTRY=hosted, as
 # before), expr, and the floor against itself (its ratios show the noise of the machine).
 # Then the real-number reader against strtod and std::from_chars.
 #
 #   bench/run.sh            PAIRS=3000 bench/run.sh   (pairs of runs per case; default 1000)
+#   LTO=1 bench/run.sh      the same with link-time optimisation (build/bench-lto)
 #
 # Needs cmake, g++, valgrind, strace and libbenchmark-dev.
 set -euo pipefail
@@ -28,13 +32,19 @@ if ((${#missing[@]} > 0)); then
   exit 2
 fi
 
-cmake --preset bench >/dev/null
-cmake --build --preset bench >/dev/null
-
 BUILD=build/bench
+configure=()
+if [[ ${LTO:-0} == 1 ]]; then
+  BUILD=build/bench-lto
+  configure=(-B "$BUILD" -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON)
+fi
+cmake --preset bench "${configure[@]}" >/dev/null
+cmake --build "$BUILD" >/dev/null
+
 VINTREL=$BUILD/vintrel
 HOSTED=$BUILD/vintrel_hosted
 FLOOR=$BUILD/vintrel_floor
+LEAST=$BUILD/vintrel_least_correct
 FLOOR_LIBC=$BUILD/vintrel_floor_libc
 SIDE_BY_SIDE=$BUILD/bench/side_by_side
 EXPR=$(command -v expr)
@@ -65,13 +75,16 @@ extra_syscalls() {
 max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b > a ? b : a) }'; }
 
 echo "Entry of $VINTREL: $(sed -n 's/^VINTREL_ENTRY_CHOICE:INTERNAL=//p' "$BUILD/CMakeCache.txt"); floor: $FLOOR"
+[[ -x $LEAST ]] && echo "Second floor, the least correct program: $LEAST"
 echo
-printf '| case | instructions | floor | wall median | floor | median pair ratio | ratio of medians | minor faults | floor | peak RSS | floor | system calls beyond the floor'"'"'s |\n'
-printf '|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n'
+printf '| case | instructions | floor | wall median | floor | median pair ratio | ratio of medians | minor faults | floor | peak RSS | floor | system calls beyond the floor'"'"'s | least correct: instructions | median pair ratio | minor faults |\n'
+printf '|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|\n'
 
 worst_instructions=0
 worst_wall=0
+worst_least=0
 worst_faults=-999999
+worst_least_faults=-999999
 syscall_goal=met
 
 # row LABEL PROGRAM ARGUMENTS...: measures PROGRAM and the floor with the same arguments.
@@ -88,13 +101,26 @@ row() {
   own_calls=$(syscalls "$program" "$@")
   floor_calls=$(syscalls "$FLOOR" "$@")
   extra=$(extra_syscalls "$own_calls" "$floor_calls")
-  printf '| %s | %s | %s | %s µs | %s µs | %s | %s | %s | %s | %s KiB | %s KiB | %s |\n' "$label" "$own" "$floor" \
-    "$own_us" "$floor_us" "$pair_ratio" "$medians_ratio" "$own_faults" "$floor_faults" "$own_kib" "$floor_kib" "$extra"
+  # Against the second floor: its instructions, the median pair ratio and its faults.
+  local least="-" least_pair="-" least_faults="-"
+  if [[ -x $LEAST ]]; then
+    least=$(instructions "$LEAST" "$@")
+    local _us1 _us2 _r1 _kib1 _kib2 _own
+    read -r _us1 _us2 _r1 least_pair _kib1 _kib2 least_faults _own < <("$SIDE_BY_SIDE" "$PAIRS" "$LEAST" "$program" "$@")
+  fi
+  printf '| %s | %s | %s | %s µs | %s µs | %s | %s | %s | %s | %s KiB | %s KiB | %s | %s | %s | %s |\n' "$label" "$own" \
+    "$floor" "$own_us" "$floor_us" "$pair_ratio" "$medians_ratio" "$own_faults" "$floor_faults" "$own_kib" "$floor_kib" \
+    "$extra" "$least" "$least_pair" "$least_faults"
   if [[ $program == "$VINTREL" ]]; then
     worst_instructions=$(max "$worst_instructions" "$own")
     worst_wall=$(max "$worst_wall" "$pair_ratio")
     worst_faults=$((own_faults - floor_faults > worst_faults ? own_faults - floor_faults : worst_faults))
-    [[ $extra == "rt_sigaction writev" ]] || syscall_goal="missed ($label: $extra)"
+    if [[ $least_pair != "-" ]]; then
+      worst_least=$(max "$worst_least" "$least_pair")
+      worst_least_faults=$((own_faults - least_faults > worst_least_faults ? own_faults - least_faults : worst_least_faults))
+    fi
+    [[ $extra == "rt_sigprocmask writev exit_group" || $extra == "rt_sigprocmask writev" ]] ||
+      syscall_goal="missed ($label: $extra)"
   fi
 }
 
@@ -117,9 +143,13 @@ row 'the floor against itself (the noise)' "$FLOOR" + 7 5 total
 echo
 echo "Pairs per case: $PAIRS. Goals over the vintrel rows:"
 awk -v r="$worst_wall" 'BEGIN { printf "- wall time at most 1.10 x the floor: worst median pair ratio %.3f, %s\n", r, (r <= 1.10 ? "met" : "missed") }'
-awk -v n="$worst_instructions" 'BEGIN { printf "- at most 3,000 instructions per run: worst %d, %s\n", n, (n <= 3000 ? "met" : "missed") }'
+if [[ -x $LEAST ]]; then
+  awk -v r="$worst_least" 'BEGIN { printf "- wall time at most 1.01 x the least correct program: worst median pair ratio %.3f, %s\n", r, (r <= 1.01 ? "met" : "missed") }'
+  awk -v d="$worst_least_faults" 'BEGIN { printf "- minor page faults at most the least correct program'"'"'s: worst %+d, %s\n", d, (d <= 0 ? "met" : "missed") }'
+fi
+awk -v n="$worst_instructions" 'BEGIN { printf "- at most 2,600 instructions per run: worst %d, %s\n", n, (n <= 2600 ? "met" : "missed") }'
 awk -v d="$worst_faults" 'BEGIN { printf "- minor page faults at most the floor'"'"'s + 6: worst %+d, %s\n", d, (d <= 6 ? "met" : "missed") }'
-echo "- system calls beyond the floor's only the SIGPIPE setting and one writev: $syscall_goal"
+echo "- system calls beyond the floor's only the signal mask and one writev: $syscall_goal"
 echo
 echo "Real-number reader on the same texts, CPU time (median of 5 repetitions):"
 "$BUILD/bench/parse_real_bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \

@@ -4,8 +4,9 @@ option(VINTREL_BUILD_TESTS "Build the unit and end-to-end tests" ${PROJECT_IS_TO
 option(VINTREL_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 option(VINTREL_STATIC "Link the vintrel executable statically where the toolchain allows it" ON)
 # How the executable starts on Linux: without the C library ("freestanding": its own entry
-# and system calls, x86-64 and aarch64), through it ("hosted"), or the first where it
-# exists and no sanitizer is on ("auto"). The configure step prints the choice.
+# and system calls; x86-64, aarch64, s390x, riscv64 and i686), through it ("hosted"), or
+# the first where the configure step can link it with the build's flags ("auto"). The
+# configure step prints the choice, and the reason when it falls back.
 set(VINTREL_ENTRY "auto" CACHE STRING "How the executable starts: auto, freestanding or hosted")
 set_property(CACHE VINTREL_ENTRY PROPERTY STRINGS auto freestanding hosted)
 if(NOT VINTREL_ENTRY MATCHES "^(auto|freestanding|hosted)$")

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/syscall.h>
+
+#include <cerrno>
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include "app/result_line.hpp"
@@ -15,7 +20,10 @@
 namespace {
 
 using vintrel::test_support::describe;
+using vintrel::test_support::DeniedCall;
+using vintrel::test_support::emulated;
 using vintrel::test_support::Output;
+using vintrel::test_support::RunOptions;
 using vintrel::test_support::result_line;
 using vintrel::test_support::RunResult;
 using vintrel::test_support::run_vintrel;
@@ -32,20 +40,30 @@ struct Case {
   int status;
 };
 
-// Runs each case and checks the line, the status and the silence on standard error.
-void expect_runs(const std::vector<Case>& cases, Output output = Output::PIPE)
+// Runs each case and checks the line (where the output can be read back), the status
+// and the silence on standard error.
+void expect_runs(const std::vector<Case>& cases, const RunOptions& options)
 {
+  const Output output = options.output;
   for (const Case& c : cases) {
     SCOPED_TRACE(describe(c.arguments));
-    const RunResult run = run_vintrel(c.arguments, output);
+    const RunResult run = run_vintrel(c.arguments, options);
     EXPECT_EQ(run.signal, 0) << "killed by signal " << run.signal;
     EXPECT_EQ(run.status, c.status);
     EXPECT_TRUE(run.err.empty()) << "standard error: " << run.err.substr(0, 2000);
-    if (output == Output::PIPE || output == Output::SLOW_PIPE || output == Output::SLOW_NONBLOCKING_PIPE) {
+    if (output == Output::PIPE || output == Output::SLOW_PIPE || output == Output::SLOW_NONBLOCKING_PIPE ||
+        output == Output::FILE) {
       EXPECT_EQ(run.out.size(), c.line.size());
       EXPECT_TRUE(run.out == c.line) << "printed " << run.out.size() << " bytes, not the expected line";
     }
   }
+}
+
+void expect_runs(const std::vector<Case>& cases, Output output = Output::PIPE)
+{
+  RunOptions options;
+  options.output = output;
+  expect_runs(cases, options);
 }
 
 // 'a' to 'z' over and over, n bytes.
@@ -231,5 +249,120 @@ TEST(Hostile, FullDevice) { expect_runs(undeliverable(), Output::FULL_DEVICE); }
 TEST(Hostile, FullPipeReadSlowly) { expect_runs(outcomes(), Output::SLOW_PIPE); }
 
 TEST(Hostile, FullNonBlockingPipeReadSlowly) { expect_runs(outcomes(), Output::SLOW_NONBLOCKING_PIPE); }
+
+// A host that starts vintrel with SIGPIPE blocked: the write to a vanished reader fails
+// and the signal stays pending; the run still ends with status 1, not as a success.
+TEST(Hostile, PipeSignalBlockedByTheHost)
+{
+  RunOptions options;
+  options.pipe_signal_blocked = true;
+  expect_runs(outcomes(), options);
+  options.output = Output::READER_GONE;
+  expect_runs(undeliverable(), options);
+}
+
+// A file-size limit (ulimit -f) on a file as standard output. A write past it would raise
+// SIGXFSZ, whose default action kills the run; instead the write fails, and a line that
+// did not fit ends with status 1: what is in the file is a cut line, and the status says
+// so. A line within the limit is written whole with the outcome's own status.
+TEST(HostileSandbox, FileSizeLimit)
+{
+  RunOptions options;
+  options.output = Output::FILE;
+  options.file_size_limit = 0;
+  for (const Case& c : undeliverable()) {
+    SCOPED_TRACE(describe(c.arguments));
+    const RunResult run = run_vintrel(c.arguments, options);
+    EXPECT_EQ(run.signal, 0) << "killed by signal " << run.signal;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+  }
+
+  constexpr long ONE_KIB = 1024;
+  options.file_size_limit = ONE_KIB;
+  const std::string long_name = letters(2000);
+  const std::vector<Case> fits = {
+      {{"gt", "2", "1"}, result_line("result", "true"), 1},
+      {{"*", "6", "7"}, result_line("result", "42"), 0},
+      {{"frobnicate", "1"}, ERROR_TEXT, 1},
+  };
+  expect_runs(fits, options);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"+", "7", "5", long_name}, {"assign", letters(LARGEST_ARGUMENT)}}) {
+    SCOPED_TRACE(describe(arguments));
+    const RunResult run = run_vintrel(arguments, options);
+    EXPECT_EQ(run.signal, 0) << "killed by signal " << run.signal;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out.size(), static_cast<std::size_t>(ONE_KIB));
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+// Sandboxes that refuse system calls of the start and the end, through a seccomp filter.
+// The filter would act on the emulator in a cross build, and on the sanitizers' own
+// run-time in a sanitized one, not on vintrel alone.
+bool sandbox_testable()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return false;
+#else
+  return !emulated();
+#endif
+}
+
+// Blocking the two signals is refused: the run ignores them instead, and still delivers
+// its line, or ends with status 1 when the reader has gone.
+TEST(HostileSandbox, SignalMaskRefused)
+{
+  if (!sandbox_testable()) {
+    GTEST_SKIP() << "seccomp filters test only native, unsanitized runs";
+  }
+  RunOptions options;
+  options.denied = {{SYS_rt_sigprocmask, EPERM}};
+  expect_runs(outcomes(), options);
+  options.output = Output::READER_GONE;
+  expect_runs(undeliverable(), options);
+}
+
+// Every signal call is refused: no write is safe from SIGPIPE, so the run writes nothing
+// and ends with status 1 rather than risk being killed.
+TEST(HostileSandbox, EverySignalCallRefused)
+{
+  if (!sandbox_testable()) {
+    GTEST_SKIP() << "seccomp filters test only native, unsanitized runs";
+  }
+  RunOptions options;
+  options.denied = {{SYS_rt_sigprocmask, EPERM}, {SYS_rt_sigaction, EPERM}};
+  for (const Output output : {Output::PIPE, Output::READER_GONE}) {
+    options.output = output;
+    for (const Case& c : undeliverable()) {
+      SCOPED_TRACE(describe(c.arguments));
+      const RunResult run = run_vintrel(c.arguments, options);
+      EXPECT_EQ(run.signal, 0) << "killed by signal " << run.signal;
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "");
+    }
+  }
+}
+
+// The run ends through exit_group: a sandbox that refuses the single-thread exit does
+// not disturb it; one that makes exit_group fail gets an ended run, never a process that
+// spins (the line is out by then).
+TEST(HostileSandbox, ExitCallsRefused)
+{
+  if (!sandbox_testable()) {
+    GTEST_SKIP() << "seccomp filters test only native, unsanitized runs";
+  }
+  RunOptions options;
+  options.denied = {{SYS_exit, ENOSYS}};
+  expect_runs(outcomes(), options);
+
+  options.denied = {{SYS_exit_group, ENOSYS}};
+  const RunResult run = run_vintrel({"gt", "2", "1"}, options);
+  EXPECT_EQ(run.out, result_line("result", "true"));
+  EXPECT_TRUE(run.signal != 0 || run.status == 1) << "status " << run.status;
+}
 
 }  // namespace

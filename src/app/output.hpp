@@ -4,9 +4,11 @@
 
 namespace vintrel {
 
-// Makes a write to a reader that has gone away fail with an error instead of killing the
-// process, so that the exit status still tells the outcome.
-void prepare_output() noexcept;
+// Makes a write to a reader that has gone away (SIGPIPE), or past the file-size limit
+// (SIGXFSZ), fail with an error instead of killing the process, so that the exit status
+// still tells the outcome. False when the system refused every way to do so: the line
+// must then not be written (a write could kill the run), and the run ends with status 1.
+[[nodiscard]] bool prepare_output() noexcept;
 
 // Writes the line of evaluation to standard output in one gathered write of its pieces
 // where the system allows it, continuing after partial writes and interrupted calls.

@@ -15,6 +15,33 @@ enum class Output {
   CLOSED,                 // standard output is not open at all
   READER_GONE,            // a pipe whose read end was closed before the start
   FULL_DEVICE,            // /dev/full: every write fails with ENOSPC
+  FILE,                   // a new regular file, read back after the run
+};
+
+// The environment the child is given (see child_environment()).
+enum class Environment {
+  FROM_TEST,  // as VINTREL_TEST_ENVIRONMENT says for the whole test program: empty (unset),
+              // "small" or "large"
+  EMPTY,      // no variable at all
+  SMALL,      // a few variables such as a host passes
+  LARGE,      // about 1 MiB of variables
+};
+
+// A system call that a seccomp filter, installed just before the start, answers with an
+// error instead of running it.
+struct DeniedCall {
+  long number;  // the native system call number
+  int error;    // the error number it fails with
+};
+
+struct RunOptions {
+  Output output = Output::PIPE;
+  long file_size_limit = -1;         // RLIMIT_FSIZE in bytes, or -1 to leave it unlimited
+  bool pipe_signal_blocked = false;  // start with SIGPIPE blocked instead of at its default
+  std::vector<DeniedCall> denied;    // calls the sandbox refuses (native runs only)
+  Environment environment = Environment::FROM_TEST;
+  std::vector<std::string> wrapper;  // a program and its arguments that start vintrel (a tracer)
+  std::vector<std::string> extra_environment;  // NAME=value added to the environment
 };
 
 struct RunResult {
@@ -24,12 +51,17 @@ struct RunResult {
   int signal = 0;   // the signal that ended the run, or 0
 };
 
-// Starts vintrel with arguments (after argument 0), an empty environment and standard
-// input from /dev/null, and collects what it writes. The child starts with SIGPIPE at its
-// default action and no signal blocked, so a write to a broken pipe would kill it unless
-// the program itself guards against that. A run that prints nothing for minutes is
-// killed and reported as a test failure.
+// Starts vintrel with arguments (after argument 0), the chosen environment and standard
+// input from /dev/null, and collects what it writes. Unless told otherwise the child
+// starts with SIGPIPE at its default action and no signal blocked, so a write to a broken
+// pipe would kill it unless the program itself guards against that. A run that prints
+// nothing for minutes is killed and reported as a test failure.
+RunResult run_vintrel(const std::vector<std::string>& arguments, const RunOptions& options);
 RunResult run_vintrel(const std::vector<std::string>& arguments, Output output = Output::PIPE);
+
+// Whether vintrel runs under an emulator (a cross build): then seccomp filters and
+// tracers would act on the emulator, not on vintrel.
+bool emulated();
 
 // name=value followed by the suffix of every result line.
 std::string result_line(const std::string& name, const std::string& value);

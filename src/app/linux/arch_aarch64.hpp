@@ -17,22 +17,28 @@ __asm__(".text\n"
 
 namespace vintrel::linux_system {
 
-inline constexpr long SYS_PPOLL = 73;
+// The generic numbering of the newer architectures (as on riscv64).
 inline constexpr long SYS_WRITEV = 66;
-inline constexpr long SYS_EXIT = 93;
+inline constexpr long SYS_PPOLL = 73;
+inline constexpr long SYS_EXIT_GROUP = 94;
 inline constexpr long SYS_RT_SIGACTION = 134;
+inline constexpr long SYS_RT_SIGPROCMASK = 135;
 
-// Number in x8, arguments in x0 to x3; the result (or minus the error number) comes back
+// Number in x8, arguments in x0 to x4; the result (or minus the error number) comes back
 // in x0.
-inline long system_call(long number, long a, long b = 0, long c = 0, long d = 0) noexcept
+inline long system_call(long number, long a, long b = 0, long c = 0, long d = 0, long e = 0) noexcept
 {
   register long x8 __asm__("x8") = number;
   register long x0 __asm__("x0") = a;
   register long x1 __asm__("x1") = b;
   register long x2 __asm__("x2") = c;
   register long x3 __asm__("x3") = d;
-  __asm__ volatile("svc #0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3) : "memory");
+  register long x4 __asm__("x4") = e;
+  __asm__ volatile("svc #0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3), "r"(x4) : "memory");
   return x0;
 }
+
+// The stack protector reads its reference value from a global (-mstack-protector-guard=global).
+inline std::uintptr_t& stack_guard() noexcept { return __stack_chk_guard; }
 
 }  // namespace vintrel::linux_system

@@ -11,12 +11,6 @@
 #include "app/result_line.hpp"
 #include "app/write_pieces.hpp"
 
-// The stack protector's reference value (with -mstack-protector-guard=global on x86-64,
-// where the default would read it from thread-local storage that does not exist here).
-extern "C" {
-extern std::uintptr_t __stack_chk_guard;  // NOLINT(bugprone-reserved-identifier)
-}
-
 namespace vintrel {
 namespace {
 
@@ -40,23 +34,40 @@ struct RawOutput {
 };
 
 // Sets the stack protector's reference value from the 16 random bytes that the kernel
-// hands every process. The lowest byte is cleared, so that a string overrun that copies
-// up to a zero byte cannot reproduce it. Not protected itself: the guard changes under it.
+// hands every process (AT_RANDOM, there since Linux 2.6.29). The lowest byte is cleared,
+// so that a string overrun that copies up to a zero byte cannot reproduce it. Should the
+// kernel or an emulator not give them, the value is taken from the address of the stack,
+// which the kernel places at random: weaker, but never a constant known in advance. Not
+// protected itself: the guard changes under it.
 __attribute__((no_stack_protector)) void seed_stack_guard(const unsigned long* auxiliary) noexcept
 {
+  // An odd constant (2^64 over the golden ratio): the product spreads the address's
+  // random middle bits over the whole word, the low byte included before it is cleared.
+  constexpr auto SPREAD = static_cast<std::uintptr_t>(0x9E3779B97F4A7C15U);
+  std::uintptr_t random = reinterpret_cast<std::uintptr_t>(auxiliary) * SPREAD;
   for (; auxiliary[0] != sys::AUX_END; auxiliary += 2) {
     if (auxiliary[0] == sys::AUX_RANDOM) {
-      std::uintptr_t random = 0;
       std::memcpy(&random, reinterpret_cast<const void*>(auxiliary[1]), sizeof random);
-      __stack_chk_guard = random & ~std::uintptr_t{0xFF};
-      return;
+      break;
     }
   }
+  sys::stack_guard() = random & ~std::uintptr_t{0xFF};
+}
+
+// The whole run after the guard is set, up to its exit status. Protected like every
+// function with a buffer, and never inlined into vintrel_start, which is not (an inlined
+// copy would lose its canary, and so would all that is inlined into it). It returns, so
+// that its canary is checked: a function that never returns never checks it.
+__attribute__((noinline)) int run(int argc, char** argv) noexcept
+{
+  const bool guarded = prepare_output();
+  const Evaluation evaluation = evaluate(argc, argv);
+  return exit_status(evaluation, guarded && print_line(evaluation));
 }
 
 }  // namespace
 
-void prepare_output() noexcept { sys::ignore_signal(sys::SIGNAL_PIPE); }
+bool prepare_output() noexcept { return sys::guard_output_signals(); }
 
 bool write_pieces(std::string_view* pieces, std::size_t count) noexcept
 {
@@ -75,8 +86,8 @@ bool write_pieces(std::string_view* pieces, std::size_t count) noexcept
 //            NULL
 //            auxv: type, value pairs      ending with type 0 (AT_NULL)
 //
-// It sets the stack guard before anything protected runs, and never returns; so it must
-// not be protected itself.
+// It sets the stack guard before anything protected runs and hands over to run(); it
+// never returns, so it must not be protected itself.
 extern "C" [[noreturn]] __attribute__((no_stack_protector, used)) void vintrel_start(long* stack)
 {
   const int argc = static_cast<int>(stack[0]);
@@ -86,8 +97,5 @@ extern "C" [[noreturn]] __attribute__((no_stack_protector, used)) void vintrel_s
     ++environment;
   }
   vintrel::seed_stack_guard(reinterpret_cast<const unsigned long*>(environment + 1));
-
-  vintrel::prepare_output();
-  const vintrel::Evaluation evaluation = vintrel::evaluate(argc, argv);
-  vintrel::linux_system::exit_process(vintrel::exit_status(evaluation, vintrel::print_line(evaluation)));
+  vintrel::linux_system::exit_process(vintrel::run(argc, argv));
 }

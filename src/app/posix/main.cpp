@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv)
 {
-  vintrel::prepare_output();
+  const bool guarded = vintrel::prepare_output();
   const vintrel::Evaluation evaluation = vintrel::evaluate(argc, argv);
-  return vintrel::exit_status(evaluation, vintrel::print_line(evaluation));
+  return vintrel::exit_status(evaluation, guarded && vintrel::print_line(evaluation));
 }

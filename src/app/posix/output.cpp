@@ -43,7 +43,19 @@ static_assert(EWOULDBLOCK == EAGAIN, "one error number for a full non-blocking o
 
 }  // namespace
 
-void prepare_output() noexcept { std::signal(SIGPIPE, SIG_IGN); }
+// Blocked, a raised SIGPIPE or SIGXFSZ stays pending and the write fails with EPIPE or
+// EFBIG; it is dropped with the process. Where blocking is refused, both are ignored.
+bool prepare_output() noexcept
+{
+  sigset_t both;
+  sigemptyset(&both);
+  sigaddset(&both, SIGPIPE);
+  sigaddset(&both, SIGXFSZ);
+  if (sigprocmask(SIG_BLOCK, &both, nullptr) == 0) {
+    return true;
+  }
+  return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR && std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+}
 
 bool write_pieces(std::string_view* pieces, std::size_t count) noexcept
 {

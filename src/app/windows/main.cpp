@@ -22,7 +22,7 @@ constexpr DWORD MODULE_PATH_CHARS = MAX_PATH;
 
 int main()
 {
-  vintrel::prepare_output();
+  const bool guarded = vintrel::prepare_output();
 
   char module_path[MODULE_PATH_CHARS] = {};
   GetModuleFileNameA(nullptr, module_path, MODULE_PATH_CHARS);
@@ -39,5 +39,5 @@ int main()
   }
 
   const vintrel::Evaluation evaluation = vintrel::evaluate(static_cast<int>(arguments.size()), arguments.data());
-  return vintrel::exit_status(evaluation, vintrel::print_line(evaluation));
+  return vintrel::exit_status(evaluation, guarded && vintrel::print_line(evaluation));
 }

@@ -69,6 +69,6 @@ bool write_pieces(std::string_view* pieces, std::size_t count) noexcept
 }
 
 // A write to a closed pipe fails with an error on Windows; there is no signal to ignore.
-void prepare_output() noexcept {}
+bool prepare_output() noexcept { return true; }
 
 }  // namespace vintrel

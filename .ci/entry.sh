@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The entry under the build configurations that distributions use: link-time optimisation
+# with g++ (Debian's and Ubuntu's -flto=auto -ffat-lto-objects) and with clang++ (CMake's
+# own switch) must choose the entry without the C library, link it and pass the
+# end-to-end, hostile-input and entry tests; coverage and a sanitizer in the Release flags
+# must choose the entry through the C library, and pass the same tests, as must a Debug
+# build with the C++ library's assertions. Only the
+# executable and those tests are built. Expects .ci/run to have run apt-get update.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+start=$SECONDS
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y -qq --no-install-recommends cmake make g++ clang-14 libclang-rt-14-dev libgtest-dev strace >/dev/null
+
+TARGETS=(vintrel end_to_end_test hostile_test entry_test)
+TESTS='^((small|large)_environment\.)?(EndToEnd|Hostile|HostileSandbox|Entry)\.'
+
+# check NAME EXPECTED_ENTRY CMAKE_ARGUMENTS...
+check() {
+  local name=$1 expected=$2
+  shift 2
+  local build=build/entry-$name
+  echo "== $name: $*"
+  rm -rf "$build"
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVINTREL_BUILD_TESTS=ON -DVINTREL_BUILD_LIBRARY=OFF \
+    -DVINTREL_WARNINGS_AS_ERRORS=ON "$@" >"$build.log" 2>&1 || { cat "$build.log"; exit 1; }
+  local entry
+  entry=$(sed -n 's/^VINTREL_ENTRY_CHOICE:INTERNAL=//p' "$build/CMakeCache.txt")
+  grep -E '^-- vintrel entry' "$build.log"
+  if [[ $entry != "$expected" ]]; then
+    echo "$name: entry $entry, expected $expected"
+    exit 1
+  fi
+  cmake --build "$build" -j2 --target "${TARGETS[@]}"
+  if [[ $expected == freestanding ]]; then
+    # The run, into which the evaluation and the output are inlined, checks its canary
+    # (g++ may move the failing branch into a cold part, run.cold).
+    local checks
+    checks=$(objdump -d --no-show-raw-insn "$build/vintrel" |
+      awk '/<_ZN7vintrel12_GLOBAL__N_13runEiPPc(\.cold)?>:/ { p = 1; next } /^$/ { p = 0 } p' |
+      grep -c '__stack_chk_fail' || true)
+    if ((checks == 0)); then
+      echo "$name: the run has no stack-protector check"
+      exit 1
+    fi
+    echo "$name: the run checks its canary"
+  fi
+  ctest --test-dir "$build" -j2 -R "$TESTS" -E "${EXCLUDE:-^$}" --output-on-failure >"$build.tests.log" ||
+    { cat "$build.tests.log"; exit 1; }
+  grep -E "tests passed" "$build.tests.log"
+}
+
+check gcc-lto freestanding -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS=-flto=auto -ffat-lto-objects"
+check clang-lto freestanding -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON
+# Under a file-size limit the coverage run-time itself cannot write its counts, and says
+# so on standard error: those runs are left out here.
+EXCLUDE='HostileSandbox\.FileSizeLimit' check coverage hosted -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS_RELEASE=-O2 --coverage"
+check undefined-sanitizer hosted -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -fsanitize=undefined" \
+  "-DCMAKE_EXE_LINKER_FLAGS_RELEASE=-fsanitize=undefined" -DVINTREL_STATIC=OFF
+check library-assertions hosted -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
+
+echo "entry: $((SECONDS - start)) s"
