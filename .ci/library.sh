@@ -70,7 +70,7 @@ gcc -std=c99 -Wall -Wextra -Wpedantic -Werror $(pkg-config --cflags vintrel) tes
   -static $(pkg-config --libs vintrel) -o "$work/c_static"
 "$work/c_shared"
 LD_LIBRARY_PATH= "$work/c_static"
-readelf -d "$work/c_shared" | grep -q 'NEEDED.*libvintrel\.so\.1'
+readelf -d "$work/c_shared" | grep 'NEEDED.*libvintrel\.so\.1' >/dev/null
 
 echo "== library: the archive through pkg-config vintrel-static, the rest linked as usual"
 echo "library: pkg-config --libs vintrel-static: $(pkg-config --libs vintrel-static)"
