@@ -120,10 +120,10 @@ if [[ " ${names[*]} " == *" libvintrel-dev "* ]]; then
     "$libdir/cmake/vintrel"; do
     [[ -e $file ]] || { echo "libvintrel-dev: missing $file"; exit 1; }
   done
-  # grep reads all of the list: grep -q would stop at the first match, and ldconfig, cut off
-  # by a closed pipe, would fail the pipeline under pipefail.
   # The link for the linker leads to the library in libvintrel1, found by its soname.
   [[ -f $(readlink -f "$libdir/libvintrel.so") ]] || { echo "libvintrel-dev: $libdir/libvintrel.so dangles"; exit 1; }
+  # grep reads all of the list: grep -q would stop at the first match, and ldconfig, cut off
+  # by a closed pipe, would fail the pipeline under pipefail.
   ldconfig -p | grep "libvintrel.so.1 " >/dev/null || { echo "libvintrel1: ldconfig does not know libvintrel.so.1"; exit 1; }
   [[ $(man -M /usr/share/man -w 3 vintrel) == /usr/share/man/man3/vintrel.3.gz ]]
 fi
