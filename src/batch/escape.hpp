@@ -5,8 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
+
+#include "batch/words.hpp"
 
 namespace vintrel::batch {
 
@@ -25,47 +26,31 @@ constexpr char escape_letter(char c) noexcept
   }
 }
 
-// Whether text holds a byte that is escaped. Eight bytes at a time: a byte equal to c
-// makes (word ^ c-in-every-byte) hold a zero byte, which the borrow test finds; the word
-// is only tested, so the byte order does not matter.
-inline bool needs_escape(std::string_view text) noexcept
-{
-  constexpr std::uint64_t ONES = 0x0101010101010101U;
-  constexpr std::uint64_t HIGHS = 0x8080808080808080U;
-  const auto has_zero_byte = [](std::uint64_t word) { return ((word - ONES) & ~word & HIGHS) != 0; };
-  const char* from = text.data();
-  const char* const end = from + text.size();
-  for (; end - from >= 8; from += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, from, sizeof word);
-    if (has_zero_byte(word ^ (ONES * '\t')) || has_zero_byte(word ^ (ONES * '\n')) ||
-        has_zero_byte(word ^ (ONES * '\r')) || has_zero_byte(word ^ (ONES * '\\'))) {
-      return true;
-    }
-  }
-  for (; from != end; ++from) {
-    if (escape_letter(*from) != '\0') {
-      return true;
-    }
-  }
-  return false;
-}
+// The high bit of every byte of word that is escaped.
+constexpr std::uint64_t escaped_bytes(std::uint64_t word) noexcept { return words::marks(word, '\t', '\n', '\r', '\\'); }
 
 // Writes text escaped into out, which holds at least ESCAPED_BYTES_MAX * text.size()
-// bytes; returns the number of bytes written.
+// bytes; returns the number of bytes written. Copies a word at a time up to the first
+// word with a byte to escape, then a byte at a time: the answers hold few escapes, and
+// most of their pieces are short.
 inline std::size_t escape_into(std::string_view text, char* out) noexcept
 {
-  if (!needs_escape(text)) {
-    if (!text.empty()) {
-      std::memcpy(out, text.data(), text.size());
-    }
-    return text.size();
-  }
+  const char* from = text.data();
+  const char* const end = from + text.size();
   char* write = out;
-  for (const char c : text) {
-    const char letter = escape_letter(c);
+  while (end - from >= 8) {
+    const std::uint64_t word = words::load(from);
+    if (escaped_bytes(word) != 0) {
+      break;
+    }
+    words::store(write, word);
+    from += 8;
+    write += 8;
+  }
+  for (; from != end; ++from) {
+    const char letter = escape_letter(*from);
     if (letter == '\0') {
-      *write++ = c;
+      *write++ = *from;
     }
     else {
       *write++ = '\\';

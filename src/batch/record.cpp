@@ -3,32 +3,44 @@
 #include <cstdint>
 #include <cstring>
 
+#include "batch/words.hpp"
+
 namespace vintrel::batch {
 
 namespace {
 
-constexpr std::uint64_t ONES = 0x0101010101010101U;
-constexpr std::uint64_t HIGHS = 0x8080808080808080U;
-
-// Whether any of the eight bytes of word is zero (the classic test: a borrow reaches
-// the high bit of a byte only from a zero byte at or below it, so a false "yes" cannot
-// occur without a true one in the same word).
-constexpr bool has_zero_byte(std::uint64_t word) noexcept { return ((word - ONES) & ~word & HIGHS) != 0; }
-
 constexpr bool is_special(char c) noexcept { return c == '\\' || c == '\t' || c == '\0'; }
 
-// The first byte at or after from that is a backslash, a TAB or a NUL, or end. Eight
-// bytes at a time while none of them is one; the word is only tested, never taken apart,
-// so the byte order does not matter.
+// A field with no special byte in its first LONG_FIELD_BYTES is taken to be long: the
+// rest is searched with memchr, which is fast over long runs but costs a call each time.
+constexpr std::ptrdiff_t LONG_FIELD_BYTES = 32;
+
+// The first byte at or after from that is a backslash, a TAB or a NUL, or end. Short
+// fields (most of them) are searched eight bytes at a time, the first such byte picked
+// out of the word's marks; a long field by three passes of memchr, each far faster per
+// byte than a word at a time.
 const char* find_special(const char* from, const char* end) noexcept
 {
+  const char* const long_from = from + LONG_FIELD_BYTES;
   while (end - from >= 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, from, sizeof word);
-    if (has_zero_byte(word) || has_zero_byte(word ^ (ONES * '\t')) || has_zero_byte(word ^ (ONES * '\\'))) {
-      break;
+    const std::uint64_t marks = words::marks(words::load(from), '\t', '\\', '\0');
+    if (marks != 0) {
+      return from + words::first_marked(marks);
     }
     from += 8;
+    if (from >= long_from) {
+      const char* stop = end;
+      if (const void* tab = std::memchr(from, '\t', static_cast<std::size_t>(stop - from))) {
+        stop = static_cast<const char*>(tab);
+      }
+      if (const void* backslash = std::memchr(from, '\\', static_cast<std::size_t>(stop - from))) {
+        stop = static_cast<const char*>(backslash);
+      }
+      if (const void* nul = std::memchr(from, '\0', static_cast<std::size_t>(stop - from))) {
+        stop = static_cast<const char*>(nul);
+      }
+      return stop;
+    }
   }
   while (from != end && !is_special(*from)) {
     ++from;
@@ -46,15 +58,17 @@ Record decode_record(char* line, std::size_t size) noexcept
   }
   // Decoding only ever shrinks a field, so the decoded bytes are written behind the read
   // position: write <= read at every step, and a field's NUL lands on or before its
-  // separator. Runs of plain bytes move only after the first escape.
+  // separator. Runs of plain bytes move only after the first escape, so a line without
+  // escapes is read once and its fields stay where they are.
   const char* read = line;
   const char* const end = line + size;
   char* write = line;
   char* field = line;
   int fields = 0;
-  const auto keep = [&](char* start) {
+  const auto keep = [&](char* start, const char* stop) {
     if (fields < FIELDS_KEPT) {
       record.fields[fields] = start;
+      record.sizes[fields] = static_cast<std::size_t>(stop - start);
     }
     ++fields;
   };
@@ -71,8 +85,8 @@ Record decode_record(char* line, std::size_t size) noexcept
     }
     const char c = *read++;
     if (c == '\t') {
+      keep(field, write);
       *write++ = '\0';
-      keep(field);
       field = write;
       continue;
     }
@@ -99,8 +113,8 @@ Record decode_record(char* line, std::size_t size) noexcept
         return record;
     }
   }
+  keep(field, write);
   *write = '\0';
-  keep(field);
   record.kept = fields < FIELDS_KEPT ? fields : FIELDS_KEPT;
   return record;
 }

@@ -31,6 +31,7 @@ inline constexpr int FIELDS_KEPT = LAST_ARGUMENT_READ;
 
 struct Record {
   const char* fields[FIELDS_KEPT] = {};  // the first kept fields, each ending in NUL
+  std::size_t sizes[FIELDS_KEPT] = {};   // their sizes in bytes, without the NUL
   int kept = 0;                          // how many of fields are set
   Malformed problem = Malformed::NONE;
   std::size_t offset = 0;  // where the problem lies: a byte offset into the line
