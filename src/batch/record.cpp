@@ -9,71 +9,105 @@ namespace vintrel::batch {
 
 namespace {
 
-constexpr bool is_special(char c) noexcept { return c == '\\' || c == '\t' || c == '\0'; }
+// A run of this many words without a special byte makes the rest of the field be searched
+// with memchr, which is far faster per byte over a long run but costs a call each time.
+constexpr int QUIET_WORDS_LONG = 4;
 
-// A field with no special byte in its first LONG_FIELD_BYTES is taken to be long: the
-// rest is searched with memchr, which is fast over long runs but costs a call each time.
-constexpr std::ptrdiff_t LONG_FIELD_BYTES = 32;
+// The fields found so far and where the current one starts.
+struct Fields {
+  Record& record;
+  char* start;
+  int count = 0;
 
-// The first byte at or after from that is a backslash, a TAB or a NUL, or end. Short
-// fields (most of them) are searched eight bytes at a time, the first such byte picked
-// out of the word's marks; a long field by three passes of memchr, each far faster per
-// byte than a word at a time.
-const char* find_special(const char* from, const char* end) noexcept
+  // Ends the current field at stop (which becomes its NUL) and starts the next after it.
+  void end_at(char* stop) noexcept
+  {
+    if (count < FIELDS_KEPT) {
+      record.fields[count] = start;
+      record.sizes[count] = static_cast<std::size_t>(stop - start);
+    }
+    ++count;
+    *stop = '\0';
+    start = stop + 1;
+  }
+};
+
+// The first TAB, backslash or NUL in [from, end), or end: three passes of memchr.
+char* find_special_long(char* from, char* end) noexcept
 {
-  const char* const long_from = from + LONG_FIELD_BYTES;
-  while (end - from >= 8) {
-    const std::uint64_t marks = words::marks(words::load(from), '\t', '\\', '\0');
-    if (marks != 0) {
-      return from + words::first_marked(marks);
-    }
-    from += 8;
-    if (from >= long_from) {
-      const char* stop = end;
-      if (const void* tab = std::memchr(from, '\t', static_cast<std::size_t>(stop - from))) {
-        stop = static_cast<const char*>(tab);
-      }
-      if (const void* backslash = std::memchr(from, '\\', static_cast<std::size_t>(stop - from))) {
-        stop = static_cast<const char*>(backslash);
-      }
-      if (const void* nul = std::memchr(from, '\0', static_cast<std::size_t>(stop - from))) {
-        stop = static_cast<const char*>(nul);
-      }
-      return stop;
-    }
+  char* stop = end;
+  if (void* tab = std::memchr(from, '\t', static_cast<std::size_t>(stop - from))) {
+    stop = static_cast<char*>(tab);
   }
-  while (from != end && !is_special(*from)) {
-    ++from;
+  if (void* backslash = std::memchr(from, '\\', static_cast<std::size_t>(stop - from))) {
+    stop = static_cast<char*>(backslash);
   }
-  return from;
+  if (void* nul = std::memchr(from, '\0', static_cast<std::size_t>(stop - from))) {
+    stop = static_cast<char*>(nul);
+  }
+  return stop;
 }
 
-}  // namespace
-
-Record decode_record(char* line, std::size_t size) noexcept
+// Splits [line, end) at its TABs in place up to the first backslash or NUL, which it
+// returns (or end when there is none). Eight bytes at a time: each word is loaded and its
+// TABs, backslashes and NULs marked once, then its TABs are taken from the marks in
+// order, so that short fields cost a few operations each and no word is read twice.
+char* split_plain(char* line, char* end, Fields& fields) noexcept
 {
-  Record record;
-  if (size > 0 && line[size - 1] == '\r') {
-    --size;
-  }
-  // Decoding only ever shrinks a field, so the decoded bytes are written behind the read
-  // position: write <= read at every step, and a field's NUL lands on or before its
-  // separator. Runs of plain bytes move only after the first escape, so a line without
-  // escapes is read once and its fields stay where they are.
-  const char* read = line;
-  const char* const end = line + size;
-  char* write = line;
-  char* field = line;
-  int fields = 0;
-  const auto keep = [&](char* start, const char* stop) {
-    if (fields < FIELDS_KEPT) {
-      record.fields[fields] = start;
-      record.sizes[fields] = static_cast<std::size_t>(stop - start);
+  char* word = line;
+  int quiet = 0;
+  while (end - word >= 8) {
+    std::uint64_t marks = words::marks(words::load(word), '\t', '\\', '\0');
+    if (marks == 0) {
+      word += 8;
+      if (++quiet == QUIET_WORDS_LONG) {
+        quiet = 0;
+        char* const special = find_special_long(word, end);
+        if (special == end || *special != '\t') {
+          return special;
+        }
+        fields.end_at(special);
+        word = special + 1;
+      }
+      continue;
     }
-    ++fields;
-  };
+    quiet = 0;
+    do {
+      char* const special = word + words::first_marked(marks);
+      if (*special != '\t') {
+        return special;
+      }
+      fields.end_at(special);
+      marks = words::without_first(marks);
+    } while (marks != 0);
+    word += 8;
+  }
+  for (; word != end; ++word) {
+    if (*word == '\t') {
+      fields.end_at(word);
+    }
+    else if (*word == '\\' || *word == '\0') {
+      return word;
+    }
+  }
+  return end;
+}
+
+constexpr bool is_special(char c) noexcept { return c == '\\' || c == '\t' || c == '\0'; }
+
+// Decodes [read, end) from the first backslash or NUL on, one byte at a time. Decoding
+// only ever shrinks a field, so the decoded bytes are written behind the read position:
+// write <= read at every step, and a field's NUL lands on or before its separator.
+// Returns false on a malformed line, with the problem set in record.
+bool decode_escaped(char* line, char* read, char* end, Fields& fields) noexcept
+{
+  Record& record = fields.record;
+  char* write = read;
   for (;;) {
-    const char* const special = find_special(read, end);
+    char* special = read;
+    while (special != end && !is_special(*special)) {
+      ++special;
+    }
     const auto run = static_cast<std::size_t>(special - read);
     if (write != read && run > 0) {
       std::memmove(write, read, run);
@@ -85,20 +119,18 @@ Record decode_record(char* line, std::size_t size) noexcept
     }
     const char c = *read++;
     if (c == '\t') {
-      keep(field, write);
-      *write++ = '\0';
-      field = write;
+      fields.end_at(write++);
       continue;
     }
     if (c == '\0') {
       record.problem = Malformed::NUL_BYTE;
       record.offset = static_cast<std::size_t>(read - 1 - line);
-      return record;
+      return false;
     }
     if (read == end) {  // a backslash
       record.problem = Malformed::TRAILING_BACKSLASH;
       record.offset = static_cast<std::size_t>(read - 1 - line);
-      return record;
+      return false;
     }
     const char escaped = *read++;
     switch (escaped) {
@@ -110,12 +142,32 @@ Record decode_record(char* line, std::size_t size) noexcept
         record.problem = Malformed::UNKNOWN_ESCAPE;
         record.offset = static_cast<std::size_t>(read - 2 - line);
         record.byte = static_cast<unsigned char>(escaped);
-        return record;
+        return false;
     }
   }
-  keep(field, write);
-  *write = '\0';
-  record.kept = fields < FIELDS_KEPT ? fields : FIELDS_KEPT;
+  fields.end_at(write);
+  return true;
+}
+
+}  // namespace
+
+Record decode_record(char* line, std::size_t size) noexcept
+{
+  Record record;
+  if (size > 0 && line[size - 1] == '\r') {
+    --size;
+  }
+  char* const end = line + size;
+  Fields fields{record, line};
+  // Most lines hold no escape: their fields are split where they lie and nothing moves.
+  char* const special = split_plain(line, end, fields);
+  if (special == end) {
+    fields.end_at(end);
+  }
+  else if (!decode_escaped(line, special, end, fields)) {
+    return record;
+  }
+  record.kept = fields.count < FIELDS_KEPT ? fields.count : FIELDS_KEPT;
   return record;
 }
 

@@ -51,4 +51,15 @@ inline std::size_t first_marked(std::uint64_t marks) noexcept
   }
 }
 
+// marks without its first marked byte in memory.
+inline std::uint64_t without_first(std::uint64_t marks) noexcept
+{
+  if constexpr (std::endian::native == std::endian::little) {
+    return marks & (marks - 1);
+  }
+  else {
+    return marks & ~(std::uint64_t{1} << (63 - std::countl_zero(marks)));
+  }
+}
+
 }  // namespace vintrel::batch::words
