@@ -144,6 +144,8 @@ TEST(BatchRecord, EscapesOfAnswers)
   } cases[] = {
       {"", ""},
       {plain, plain},
+      {"0123456789", "0123456789"},  // the last word overlaps the first
+      {plain + "xyz", plain + "xyz"},
       {"\t" + plain, "\\t" + plain},
       {plain + "\n", plain + "\\n"},
       {"1234567\r", "1234567\\r"},

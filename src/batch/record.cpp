@@ -82,6 +82,21 @@ char* split_plain(char* line, char* end, Fields& fields) noexcept
     } while (marks != 0);
     word += 8;
   }
+  if (word != end && end - line >= 8) {
+    // The last bytes, as the end of the word that ends the line: the bytes before them,
+    // already split (a TAB there is now a NUL), are left out of the marks.
+    char* const last = end - 8;
+    std::uint64_t marks = words::after(words::marks(words::load(last), '\t', '\\', '\0'),
+                                       static_cast<unsigned>(word - last));
+    for (; marks != 0; marks = words::without_first(marks)) {
+      char* const special = last + words::first_marked(marks);
+      if (*special != '\t') {
+        return special;
+      }
+      fields.end_at(special);
+    }
+    return end;
+  }
   for (; word != end; ++word) {
     if (*word == '\t') {
       fields.end_at(word);

@@ -62,4 +62,15 @@ inline std::uint64_t without_first(std::uint64_t marks) noexcept
   }
 }
 
+// marks without those of the first skipped bytes in memory (0 <= skipped < 8).
+inline std::uint64_t after(std::uint64_t marks, unsigned skipped) noexcept
+{
+  if constexpr (std::endian::native == std::endian::little) {
+    return marks & (~std::uint64_t{0} << (8 * skipped));
+  }
+  else {
+    return marks & (~std::uint64_t{0} >> (8 * skipped));
+  }
+}
+
 }  // namespace vintrel::batch::words
