@@ -180,9 +180,13 @@ Record decode_record(char* line, std::size_t size) noexcept
     fields.end_at(end);
   }
   else if (!decode_escaped(line, special, end, fields)) {
-    return record;
+    fields.count = 0;
   }
   record.kept = fields.count < FIELDS_KEPT ? fields.count : FIELDS_KEPT;
+  for (int i = record.kept; i < FIELDS_KEPT; ++i) {
+    record.fields[i] = nullptr;
+    record.sizes[i] = 0;
+  }
   return record;
 }
 

@@ -276,7 +276,7 @@ int run_stream(Io& io, const StreamBuffers& buffers) noexcept
     if (!skipping && size - start > record_max) {
       // Too long to be a record: answered now, its remaining bytes passed over up to its LF.
       malformed = true;
-      Record record;
+      Record record{};
       record.problem = Malformed::TOO_LONG;
       io.report(detail::describe_malformed(++line_number, record, record_max).line());
       if (!out.put("2\t\n")) {
