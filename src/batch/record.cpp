@@ -19,7 +19,9 @@ struct Fields {
   char* start;
   int count = 0;
 
-  // Ends the current field at stop (which becomes its NUL) and starts the next after it.
+  // Ends the current field at stop and starts the next after it. The byte at stop becomes
+  // the field's NUL once the whole line is read (a store into the line now would stall the
+  // load of the word that holds it, which often follows at once).
   void end_at(char* stop) noexcept
   {
     if (count < FIELDS_KEPT) {
@@ -27,7 +29,6 @@ struct Fields {
       record.sizes[count] = static_cast<std::size_t>(stop - start);
     }
     ++count;
-    *stop = '\0';
     start = stop + 1;
   }
 };
@@ -84,7 +85,7 @@ char* split_plain(char* line, char* end, Fields& fields) noexcept
   }
   if (word != end && end - line >= 8) {
     // The last bytes, as the end of the word that ends the line: the bytes before them,
-    // already split (a TAB there is now a NUL), are left out of the marks.
+    // already split, are left out of the marks.
     char* const last = end - 8;
     std::uint64_t marks = words::after(words::marks(words::load(last), '\t', '\\', '\0'),
                                        static_cast<unsigned>(word - last));
@@ -183,6 +184,9 @@ Record decode_record(char* line, std::size_t size) noexcept
     fields.count = 0;
   }
   record.kept = fields.count < FIELDS_KEPT ? fields.count : FIELDS_KEPT;
+  for (int i = 0; i < record.kept; ++i) {
+    line[record.fields[i] - line + static_cast<std::ptrdiff_t>(record.sizes[i])] = '\0';
+  }
   for (int i = record.kept; i < FIELDS_KEPT; ++i) {
     record.fields[i] = nullptr;
     record.sizes[i] = 0;
