@@ -111,7 +111,22 @@ char* split_plain(char* line, char* end, Fields& fields) noexcept
 
 constexpr bool is_special(char c) noexcept { return c == '\\' || c == '\t' || c == '\0'; }
 
-// Decodes [read, end) from the first backslash or NUL on, one byte at a time. Decoding
+// The first TAB, backslash or NUL in [from, end), or end: a word at a time, then a byte.
+char* find_special(char* from, char* end) noexcept
+{
+  for (; end - from >= 8; from += 8) {
+    const std::uint64_t marks = words::marks(words::load(from), '\t', '\\', '\0');
+    if (marks != 0) {
+      return from + words::first_marked(marks);
+    }
+  }
+  while (from != end && !is_special(*from)) {
+    ++from;
+  }
+  return from;
+}
+
+// Decodes [read, end) from the first backslash or NUL on, one escape at a time. Decoding
 // only ever shrinks a field, so the decoded bytes are written behind the read position:
 // write <= read at every step, and a field's NUL lands on or before its separator.
 // Returns false on a malformed line, with the problem set in record.
@@ -120,10 +135,7 @@ bool decode_escaped(char* line, char* read, char* end, Fields& fields) noexcept
   Record& record = fields.record;
   char* write = read;
   for (;;) {
-    char* special = read;
-    while (special != end && !is_special(*special)) {
-      ++special;
-    }
+    char* const special = find_special(read, end);
     const auto run = static_cast<std::size_t>(special - read);
     if (write != read && run > 0) {
       std::memmove(write, read, run);
