@@ -151,6 +151,9 @@ TEST(BatchRecord, EscapesOfAnswers)
       {"1234567\r", "1234567\\r"},
       {"12345678\\", "12345678\\\\"},
       {"a\tb\nc\rd\\" + plain + "\t", "a\\tb\\nc\\rd\\\\" + plain + "\\t"},
+      {"\t0123456789", "\\t0123456789"},              // the last word overlaps an escape's word
+      {"0123456789\tab", "0123456789\\tab"},          // the last word holds an escape
+      {"0123456\\\n" + plain + "\r" + plain, "0123456\\\\\\n" + plain + "\\r" + plain},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));

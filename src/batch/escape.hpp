@@ -33,11 +33,12 @@ constexpr char escape_letter(char c) noexcept { return ESCAPE_LETTERS.of[static_
 constexpr std::uint64_t escaped_bytes(std::uint64_t word) noexcept { return words::marks(word, '\t', '\n', '\r', '\\'); }
 
 // Writes text escaped into out, which holds at least ESCAPED_BYTES_MAX * text.size()
-// bytes; returns the number of bytes written. Copies a word at a time while no byte needs
-// an escape (the last, partial word of a text of eight bytes or more is copied as the
-// word that ends with it, overlapping bytes already written with the same values), and a
-// byte at a time from the first word that holds an escape: the answers hold few escapes,
-// and most of their pieces are short.
+// bytes; returns the number of bytes written. A word at a time: each word is stored
+// whole, and when it holds a byte to escape, only the bytes before that one are kept (the
+// rest is written again from the next word on; out has room for it, since the bytes
+// still to come may all double). The last, partial word of a text of eight bytes or more
+// is stored as the word that ends the text when none of its eight bytes is escaped: those
+// bytes then stand in out as they stand in text, so the overlap rewrites equal bytes.
 inline std::size_t escape_into(std::string_view text, char* out) noexcept
 {
   const char* from = text.data();
@@ -46,18 +47,24 @@ inline std::size_t escape_into(std::string_view text, char* out) noexcept
   if (text.size() >= 8) {
     while (end - from >= 8) {
       const std::uint64_t word = words::load(from);
-      if (escaped_bytes(word) != 0) {
-        break;
-      }
+      const std::uint64_t marks = escaped_bytes(word);
       words::store(write, word);
-      from += 8;
-      write += 8;
+      if (marks == 0) {
+        from += 8;
+        write += 8;
+        continue;
+      }
+      const std::size_t plain = words::first_marked(marks);
+      from += plain;
+      write += plain;
+      *write++ = '\\';
+      *write++ = escape_letter(*from++);
     }
-    if (from != end && end - from < 8) {
+    if (from != end) {
       const std::uint64_t last = words::load(end - 8);
       if (escaped_bytes(last) == 0) {
         words::store(write + (end - from) - 8, last);
-        return text.size();
+        return static_cast<std::size_t>(write - out) + static_cast<std::size_t>(end - from);
       }
     }
   }
