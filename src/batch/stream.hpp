@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "app/evaluate.hpp"
-#include "app/evaluate_arguments.hpp"
+#include "app/evaluate_views.hpp"
 #include "app/result_line.hpp"
 #include "batch/escape.hpp"
 #include "batch/record.hpp"
@@ -229,7 +229,7 @@ bool answer_line(Io& io, detail::OutputBlock<Io>& out, char* line, std::size_t s
   }
   // The fields are handed over with the sizes the decoding found; argument 0, the
   // program's name, is never read.
-  const Evaluation evaluation = evaluate_arguments(record.kept + 1, [&record](int position) {
+  const Evaluation evaluation = evaluate_views(record.kept + 1, [&record](int position) {
     return std::string_view{record.fields[position - 1], record.sizes[position - 1]};
   });
   char digits[INT32_TEXT_MAX];

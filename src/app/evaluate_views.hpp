@@ -16,7 +16,7 @@
 
 namespace vintrel {
 
-namespace evaluation_detail {
+namespace evaluate_views_detail {
 
 // Argument positions, counted after the program's own name.
 inline constexpr int ARG_FUNCTION = 1;
@@ -40,14 +40,14 @@ inline Evaluation integer_result(std::string_view name, std::int32_t value) noex
 
 inline Evaluation error() noexcept { return {Evaluation::Kind::ERROR, {}, {}, 0, STATUS_ERROR}; }
 
-}  // namespace evaluation_detail
+}  // namespace evaluate_views_detail
 
 // evaluate() over argc arguments, where argument(i) gives argument i (1 <= i < argc) as a
 // view; argument 0, the program's name, is never asked for.
 template <typename Argument>
-Evaluation evaluate_arguments(int argc, Argument&& argument) noexcept
+Evaluation evaluate_views(int argc, Argument&& argument) noexcept
 {
-  using namespace evaluation_detail;
+  using namespace evaluate_views_detail;
   Invocation invocation;
   if (argc > ARG_RESULT_NAME) {
     invocation.result_name = argument(ARG_RESULT_NAME);
