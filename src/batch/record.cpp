@@ -52,7 +52,7 @@ char* find_special_long(char* from, char* end) noexcept
 // Splits [line, end) at its TABs in place up to the first backslash or NUL, which it
 // returns (or end when there is none). Eight bytes at a time: each word is loaded and its
 // TABs, backslashes and NULs marked once, then its TABs are taken from the marks in
-// order, so that short fields cost a few operations each and no word is read twice.
+// order, so that a short field costs a few operations and not a search of its own.
 char* split_plain(char* line, char* end, Fields& fields) noexcept
 {
   char* word = line;
