@@ -3,7 +3,8 @@
 # vintrel process per record, in one run of bench/batch_bench.cpp (see there what is
 # timed). Prints a Markdown table.
 #
-#   bench/batch.sh [RECORDS [SAMPLE [ROUNDS]]]      (defaults 1000000 2000 5)
+#   bench/batch.sh [RECORDS [SAMPLE [ROUNDS [OTHER]]]]   (defaults 1000000 2000 5; OTHER: another
+#                                                         vintrel-batch to time alongside)
 #
 # Needs cmake, g++ and libbenchmark-dev (the bench preset builds the other benchmarks too).
 set -euo pipefail

@@ -8,8 +8,10 @@
 //
 // For each case the medians over rounds (interleaved) give the time per record, and the
 // ratios batch / in process and per record / batch. bench/batch.sh builds and runs it.
+// With OTHER, the path of another vintrel-batch (a build from before a change), that one
+// is timed too, in the same rounds, in a column of its own.
 //
-//   batch_bench [RECORDS [SAMPLE [ROUNDS]]]     (defaults 1000000, 2000, 5)
+//   batch_bench [RECORDS [SAMPLE [ROUNDS [OTHER]]]]     (defaults 1000000, 2000, 5)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -136,27 +138,34 @@ int main(int argc, char** argv)
   const long records = (argc > 1 ? std::atol(argv[1]) : 1000000) / 1000 * 1000;
   const long sample = argc > 2 ? std::atol(argv[2]) : 2000;
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+  const char* const other = argc > 4 ? argv[4] : nullptr;
   if (records <= 0 || sample <= 0 || rounds <= 0) {
-    std::fprintf(stderr, "usage: %s [RECORDS [SAMPLE [ROUNDS]]]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [RECORDS [SAMPLE [ROUNDS [OTHER]]]]\n", argv[0]);
     return 2;
   }
 
   std::printf("| case | in process (vintrel_evaluate) | vintrel-batch | records/s through vintrel-batch "
-              "| one vintrel per record | batch / in process | per record / batch |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
+              "| one vintrel per record | batch / in process | per record / batch |%s\n",
+              other != nullptr ? " other vintrel-batch |" : "");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|%s\n", other != nullptr ? "---:|" : "");
   for (const Case& c : cases()) {
     const std::string path = records_file(c, records);
     std::vector<const char*> per_record{VINTREL_EXECUTABLE};
     per_record.insert(per_record.end(), c.arguments.begin(), c.arguments.end());
     per_record.push_back(nullptr);
     const std::vector<const char*> batch{VINTREL_BATCH_EXECUTABLE, nullptr};
+    const std::vector<const char*> other_batch{other, nullptr};
 
     std::vector<double> library_ns;
     std::vector<double> batch_ns;
     std::vector<double> process_ns;
+    std::vector<double> other_ns;
     for (int round = 0; round < rounds; ++round) {
       library_ns.push_back(in_process(c, records));
       batch_ns.push_back(run_seconds(batch, path.c_str()) * 1e9 / static_cast<double>(records));
+      if (other != nullptr) {
+        other_ns.push_back(run_seconds(other_batch, path.c_str()) * 1e9 / static_cast<double>(records));
+      }
       double total = 0;
       for (long i = 0; i < sample; ++i) {
         total += run_seconds(per_record, "/dev/null");
@@ -167,8 +176,12 @@ int main(int argc, char** argv)
     const double library = median(library_ns);
     const double through_batch = median(batch_ns);
     const double process = median(process_ns);
-    std::printf("| `%s` | %.0f ns | %.0f ns | %.2f million | %.1f µs | %.2f | %.0f |\n", c.label, library,
-                through_batch, 1e3 / through_batch, process / 1e3, through_batch / library, process / through_batch);
+    std::printf("| `%s` | %.0f ns | %.0f ns | %.2f million | %.1f µs | %.2f | %.0f |", c.label, library, through_batch,
+                1e3 / through_batch, process / 1e3, through_batch / library, process / through_batch);
+    if (other != nullptr) {
+      std::printf(" %.0f ns |", median(other_ns));
+    }
+    std::printf("\n");
   }
   std::printf("\nTimes per record, medians of %d rounds; %ld records per batch run and per in-process loop, "
               "%ld starts of vintrel per round.\n",

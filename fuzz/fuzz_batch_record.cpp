@@ -77,6 +77,7 @@ void check_round_trip(const std::uint8_t* data, std::size_t size)
   require(static_cast<std::size_t>(record.kept) == kept, "every field up to the last one read is kept");
   for (std::size_t i = 0; i < kept; ++i) {
     require(fields[i] == record.fields[i], "a field reads back as itself");
+    require(fields[i] == std::string_view(record.fields[i], record.sizes[i]), "a field's size is its own");
   }
 }
 

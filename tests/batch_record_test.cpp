@@ -22,9 +22,15 @@ Record decode(std::string& buffer, const std::string& line)
   return decode_record(buffer.data(), line.size());
 }
 
+// The kept fields as their sizes give them; each must also end in NUL at its size.
 std::vector<std::string> fields_of(const Record& record)
 {
-  return {record.fields, record.fields + record.kept};
+  std::vector<std::string> fields;
+  for (int i = 0; i < record.kept; ++i) {
+    EXPECT_EQ(record.fields[i][record.sizes[i]], '\0') << "field " << i;
+    fields.emplace_back(record.fields[i], record.sizes[i]);
+  }
+  return fields;
 }
 
 struct WellFormed {
@@ -35,6 +41,10 @@ struct WellFormed {
 TEST(BatchRecord, FieldsAndEscapes)
 {
   const std::string eight_fields = "a\tb\tc\td\te\tf\tg\th";
+  const std::string long_field(40, 'x');  // long enough to be searched by the long-field path
+  // Bytes one bit away from TAB, backslash and NUL, and 0x01 below a separator: none of
+  // them may be taken for a special byte, whichever path searches them.
+  const std::string near_misses = "\x89\xdc\x80\x01\x08\x0b\x5d\x5b\x89\xdc\x80\x01";
   const WellFormed cases[] = {
       {"", {""}},
       {"\r", {""}},
@@ -48,6 +58,10 @@ TEST(BatchRecord, FieldsAndEscapes)
       {"\\r", {"\r"}},                      // an escaped CR at the end stays
       {"assign\t\xff\x01 &=\x7f", {"assign", "\xff\x01 &=\x7f"}},
       {eight_fields, {"a", "b", "c", "d", "e", "f"}},  // fields past the sixth are never read
+      {"1234567\t12345678\t123456789\t", {"1234567", "12345678", "123456789", ""}},
+      {long_field + "\t" + long_field + "\\t" + long_field, {long_field, long_field + "\t" + long_field}},
+      {long_field + long_field + "\\\\", {long_field + long_field + "\\"}},
+      {near_misses + "\t" + near_misses + near_misses + near_misses, {near_misses, near_misses + near_misses + near_misses}},
   };
   std::string buffer;
   for (const WellFormed& c : cases) {
@@ -78,6 +92,9 @@ TEST(BatchRecord, MalformedLines)
       {"\\\\\\", Malformed::TRAILING_BACKSLASH, 2, 0},
       {std::string("a\0b", 3), Malformed::NUL_BYTE, 1, 0},
       {std::string("a\tb\\q\0", 6), Malformed::UNKNOWN_ESCAPE, 3, 'q'},  // the first problem is named
+      {"\t" + std::string(40, 'x') + std::string("\0", 1), Malformed::NUL_BYTE, 41, 0},  // in a long field
+      {"\t" + std::string(50, 'x') + "\\z" + std::string(9, 'x'), Malformed::UNKNOWN_ESCAPE, 51, 'z'},
+      {std::string(47, 'x') + "\\", Malformed::TRAILING_BACKSLASH, 47, 0},
   };
   std::string buffer;
   for (const Bad& c : cases) {
@@ -113,6 +130,36 @@ TEST(BatchRecord, EscapedVectorsReadBack)
     const Record record = decode(buffer, line);
     ASSERT_EQ(record.problem, Malformed::NONE);
     EXPECT_EQ(fields_of(record), fields);
+  }
+}
+
+// The answers' escapes, whether the byte to escape lies in a word copied whole, in the
+// bytes after the last whole word, or nowhere.
+TEST(BatchRecord, EscapesOfAnswers)
+{
+  const std::string plain = "0123456789abcdef0123\x89\xdc\x8a\x8d";
+  const struct {
+    std::string text;
+    std::string escaped;
+  } cases[] = {
+      {"", ""},
+      {plain, plain},
+      {"0123456789", "0123456789"},  // the last word overlaps the first
+      {plain + "xyz", plain + "xyz"},
+      {"\t" + plain, "\\t" + plain},
+      {plain + "\n", plain + "\\n"},
+      {"1234567\r", "1234567\\r"},
+      {"12345678\\", "12345678\\\\"},
+      {"a\tb\nc\rd\\" + plain + "\t", "a\\tb\\nc\\rd\\\\" + plain + "\\t"},
+      {"\t0123456789", "\\t0123456789"},              // the last word overlaps an escape's word
+      {"0123456789\tab", "0123456789\\tab"},          // the last word holds an escape
+      {"0123456\\\n" + plain + "\r" + plain, "0123456\\\\\\n" + plain + "\\r" + plain},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    std::string out(c.text.size() * vintrel::batch::ESCAPED_BYTES_MAX, '#');
+    out.resize(vintrel::batch::escape_into(c.text, out.data()));
+    EXPECT_EQ(out, c.escaped);
   }
 }
 

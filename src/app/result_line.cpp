@@ -25,21 +25,6 @@ std::size_t format_int32(std::int32_t value, char* out) noexcept
   return length;
 }
 
-std::size_t line_pieces(const Evaluation& evaluation, char (&digits)[INT32_TEXT_MAX],
-                        std::string_view (&pieces)[LINE_PIECES_MAX]) noexcept
-{
-  if (evaluation.kind == Evaluation::Kind::ERROR) {
-    pieces[0] = ERROR_LINE;
-    return 1;
-  }
-  pieces[0] = evaluation.name;
-  pieces[1] = "=";
-  pieces[2] = evaluation.kind == Evaluation::Kind::TEXT ? evaluation.text
-                                                        : std::string_view{digits, format_int32(evaluation.integer, digits)};
-  pieces[3] = RESULT_SUFFIX;
-  return LINE_PIECES_MAX;
-}
-
 std::size_t line_length(const Evaluation& evaluation) noexcept
 {
   std::size_t length = 0;

@@ -30,9 +30,22 @@ inline constexpr std::size_t LINE_PIECES_MAX = 4;
 // Puts the pieces of the line of evaluation into pieces, in order, and returns their
 // count: the result name, '=', the value and RESULT_SUFFIX, or ERROR_LINE alone. This is
 // the one place that knows the shape of the line. An integer value is written into
-// digits, so the views stay valid as long as digits and the evaluation do.
-std::size_t line_pieces(const Evaluation& evaluation, char (&digits)[INT32_TEXT_MAX],
-                        std::string_view (&pieces)[LINE_PIECES_MAX]) noexcept;
+// digits, so the views stay valid as long as digits and the evaluation do. Inline: a
+// caller that writes the pieces one by one then knows which of them are fixed text.
+inline std::size_t line_pieces(const Evaluation& evaluation, char (&digits)[INT32_TEXT_MAX],
+                               std::string_view (&pieces)[LINE_PIECES_MAX]) noexcept
+{
+  if (evaluation.kind == Evaluation::Kind::ERROR) {
+    pieces[0] = ERROR_LINE;
+    return 1;
+  }
+  pieces[0] = evaluation.name;
+  pieces[1] = "=";
+  pieces[2] = evaluation.kind == Evaluation::Kind::TEXT ? evaluation.text
+                                                        : std::string_view{digits, format_int32(evaluation.integer, digits)};
+  pieces[3] = RESULT_SUFFIX;
+  return LINE_PIECES_MAX;
+}
 
 // Hands the pieces of the line of evaluation to sink, in order; the views stay valid only
 // during each call of sink.

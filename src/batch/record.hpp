@@ -30,7 +30,11 @@ inline constexpr std::size_t RECORD_BYTES_MAX = std::size_t{1} << 20U;
 inline constexpr int FIELDS_KEPT = LAST_ARGUMENT_READ;
 
 struct Record {
-  const char* fields[FIELDS_KEPT] = {};  // the first kept fields, each ending in NUL
+  // The first kept fields, each ending in NUL, and their sizes in bytes without the NUL;
+  // past kept, null and 0. Set by decode_record alone, so that a record is not cleared
+  // twice (a call per line).
+  const char* fields[FIELDS_KEPT];
+  std::size_t sizes[FIELDS_KEPT];
   int kept = 0;                          // how many of fields are set
   Malformed problem = Malformed::NONE;
   std::size_t offset = 0;  // where the problem lies: a byte offset into the line

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "app/evaluate.hpp"
+#include "app/evaluate_views.hpp"
 #include "app/result_line.hpp"
 #include "batch/escape.hpp"
 #include "batch/record.hpp"
@@ -97,6 +98,41 @@ class OutputBlock {
       used_ += escape_into(text.substr(0, take), data_ + used_);
       text.remove_prefix(take);
     }
+    return true;
+  }
+
+  // Appends one answer: status, TAB, the pieces escaped, LF. When the answer fits the
+  // block even with every byte escaped, it is written in one go (flushing first if the
+  // rest of the block is too small), otherwise piece by piece.
+  [[nodiscard]] bool put_answer(char status, const std::string_view* pieces, std::size_t count) noexcept
+  {
+    std::size_t bound = 3;
+    for (std::size_t i = 0; i < count; ++i) {
+      bound += ESCAPED_BYTES_MAX * pieces[i].size();
+    }
+    if (bound > capacity_) {
+      const char head[2] = {status, '\t'};
+      if (!put({head, 2})) {
+        return false;
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+        if (!put_escaped(pieces[i])) {
+          return false;
+        }
+      }
+      return put("\n");
+    }
+    if (capacity_ - used_ < bound && !flush()) {
+      return false;
+    }
+    char* write = data_ + used_;
+    *write++ = status;
+    *write++ = '\t';
+    for (std::size_t i = 0; i < count; ++i) {
+      write += escape_into(pieces[i], write);
+    }
+    *write++ = '\n';
+    used_ = static_cast<std::size_t>(write - data_);
     return true;
   }
 
@@ -191,25 +227,15 @@ bool answer_line(Io& io, detail::OutputBlock<Io>& out, char* line, std::size_t s
     io.report(detail::describe_malformed(line_number, record, record_max).line());
     return out.put("2\t\n");
   }
-  // The evaluation reads the vector with the program's name in front.
-  const char* arguments[FIELDS_KEPT + 1] = {"vintrel-batch"};
-  for (int i = 0; i < record.kept; ++i) {
-    arguments[i + 1] = record.fields[i];
-  }
-  const Evaluation evaluation = evaluate(record.kept + 1, arguments);
-  const char head[2] = {static_cast<char>('0' + evaluation.status), '\t'};
-  if (!out.put({head, 2})) {
-    return false;
-  }
+  // The fields are handed over with the sizes the decoding found; argument 0, the
+  // program's name, is never read.
+  const Evaluation evaluation = evaluate_views(record.kept + 1, [&record](int position) {
+    return std::string_view{record.fields[position - 1], record.sizes[position - 1]};
+  });
   char digits[INT32_TEXT_MAX];
   std::string_view pieces[LINE_PIECES_MAX];
   const std::size_t count = line_pieces(evaluation, digits, pieces);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!out.put_escaped(pieces[i])) {
-      return false;
-    }
-  }
-  return out.put("\n");
+  return out.put_answer(static_cast<char>('0' + evaluation.status), pieces, count);
 }
 
 // Reads the input to its end and answers every line. Returns STATUS_ALL_ANSWERED,
@@ -250,7 +276,7 @@ int run_stream(Io& io, const StreamBuffers& buffers) noexcept
     if (!skipping && size - start > record_max) {
       // Too long to be a record: answered now, its remaining bytes passed over up to its LF.
       malformed = true;
-      Record record;
+      Record record{};
       record.problem = Malformed::TOO_LONG;
       io.report(detail::describe_malformed(++line_number, record, record_max).line());
       if (!out.put("2\t\n")) {
