@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/escape.hpp"
-#include "support/emulator.hpp"
+#include "support/process.hpp"
 
 namespace vintrel::test_support {
 namespace {
@@ -57,15 +57,7 @@ int spawn(const std::vector<std::string>& arguments, int in_fd, int out_fd, cons
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<char*> argv;
-  for (const char* const* word = EMULATOR; *word != nullptr; ++word) {
-    argv.push_back(const_cast<char*>(*word));
-  }
-  argv.push_back(const_cast<char*>(VINTREL_BATCH_EXECUTABLE));
-  for (const std::string& argument : arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
+  std::vector<char*> argv = command_words(VINTREL_BATCH_EXECUTABLE, arguments);
   char* environment[] = {nullptr};
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), environment);
@@ -85,12 +77,9 @@ void wait_for(int pid, BatchRun& run)
   while (::wait4(pid, &wait_status, 0, &usage) < 0 && errno == EINTR) {
   }
   run.peak_rss_kib = usage.ru_maxrss;
-  if (WIFEXITED(wait_status)) {
-    run.status = WEXITSTATUS(wait_status);
-  }
-  else if (WIFSIGNALED(wait_status)) {
-    run.signal = WTERMSIG(wait_status);
-  }
+  const Ending ending = ending_of(wait_status);
+  run.status = ending.status;
+  run.signal = ending.signal;
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "app/result_line.hpp"
-#include "support/emulator.hpp"
+#include "support/process.hpp"
 
 namespace vintrel::test_support {
 namespace {
@@ -242,18 +242,7 @@ RunResult run_vintrel(const std::vector<std::string>& arguments, const RunOption
 
   // Through the wrapper and the emulator when there are any: their words, then the
   // executable's path.
-  std::vector<char*> argv;
-  for (const std::string& word : options.wrapper) {
-    argv.push_back(const_cast<char*>(word.c_str()));
-  }
-  for (const char* const* word = EMULATOR; *word != nullptr; ++word) {
-    argv.push_back(const_cast<char*>(*word));
-  }
-  argv.push_back(const_cast<char*>(VINTREL_EXECUTABLE));
-  for (const std::string& argument : arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
+  std::vector<char*> argv = command_words(VINTREL_EXECUTABLE, arguments, options.wrapper);
   std::vector<std::string> variables = child_environment(options.environment);
   variables.insert(variables.end(), options.extra_environment.begin(), options.extra_environment.end());
   std::vector<char*> environment;
@@ -282,12 +271,9 @@ RunResult run_vintrel(const std::vector<std::string>& arguments, const RunOption
   int wait_status = 0;
   while (::waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(wait_status)) {
-    run.status = WEXITSTATUS(wait_status);
-  }
-  else if (WIFSIGNALED(wait_status)) {
-    run.signal = WTERMSIG(wait_status);
-  }
+  const Ending ending = ending_of(wait_status);
+  run.status = ending.status;
+  run.signal = ending.signal;
   if (output == Output::FILE) {
     const int file = ::open(file_path.c_str(), O_RDONLY);
     char buffer[65536];
