@@ -2,43 +2,13 @@
 // CR added or removed and nothing buffered, whatever the C runtime's text mode would do.
 #include <windows.h>
 
+#include "app/windows/write_handle.hpp"
 #include "batch/io.hpp"
 
 namespace vintrel::batch {
-namespace {
-
-// Largest single ReadFile or WriteFile request; its byte count is a 32-bit DWORD.
-constexpr std::size_t MAX_REQUEST_BYTES = 1U << 30U;
-
-DWORD request(std::size_t size) noexcept
-{
-  return static_cast<DWORD>(size < MAX_REQUEST_BYTES ? size : MAX_REQUEST_BYTES);
-}
-
-bool usable(HANDLE handle) noexcept { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
-
-bool write_all(HANDLE handle, const char* data, std::size_t size) noexcept
-{
-  if (!usable(handle)) {
-    return false;
-  }
-  while (size > 0) {
-    DWORD written = 0;
-    if (WriteFile(handle, data, request(size), &written, nullptr) == FALSE) {
-      return false;  // closed, full or broken output
-    }
-    if (written == 0) {
-      // A full pipe in non-blocking mode takes nothing and reports success.
-      Sleep(1);
-      continue;
-    }
-    data += written;
-    size -= written;
-  }
-  return true;
-}
-
-}  // namespace
+using windows::request_size;
+using windows::usable;
+using windows::write_all;
 
 // A write to a closed pipe fails with an error on Windows; there is no signal to ignore.
 void PlatformIo::prepare() noexcept {}
@@ -50,7 +20,7 @@ long PlatformIo::read(char* buffer, std::size_t capacity) noexcept
     return 0;  // no standard input at all: no records
   }
   DWORD got = 0;
-  if (ReadFile(input, buffer, request(capacity), &got, nullptr) == FALSE) {
+  if (ReadFile(input, buffer, request_size(capacity), &got, nullptr) == FALSE) {
     // The writer closing its end of a pipe is the end of the input.
     return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
   }
