@@ -32,8 +32,10 @@ done
 
 # vintrel.dll: exports the vintrel_ functions of the header and nothing else, and imports
 # system DLLs only. Its C consumer runs with the tests below.
+# The table's rows are "[   0] name" (binutils 2.40, Debian 12) or "[   0] +base[   1]  0000
+# name" (2.44, Debian 13): the name is the last word of a row.
 dll_exports=$(x86_64-w64-mingw32-objdump -p build/windows/vintrel.dll |
-  sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' | paste -sd' ')
+  sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '/^[[:space:]]*\[ *[0-9]+\]/ { print $NF }' | paste -sd' ')
 echo "windows: vintrel.dll exports $dll_exports"
 [[ $dll_exports == "vintrel_evaluate vintrel_version_number vintrel_version_string" ]]
 for dll in $(x86_64-w64-mingw32-objdump -p build/windows/vintrel.dll | sed -n 's/^[[:space:]]*DLL Name: //p'); do
