@@ -108,6 +108,42 @@ double copysign(double magnitude, double sign)
                                (std::bit_cast<std::uint64_t>(sign) & SIGN_BIT));
 }
 
+// The leading zero bits of a nonzero 64-bit value: the compiler calls it for
+// std::countl_zero where the processor has no such instruction (riscv64 without Zbb).
+// libgcc has it too, but some builds of libgcc (Debian 13's riscv64) bring unwind tables
+// with it, which this program has no use for. Halving: each step keeps the upper half of
+// the remaining width when it holds a one bit, else counts that half's width and shifts
+// the lower half up. Written out step by step rather than as a loop, which an optimiser
+// could recognise as counting leading zeros and turn back into a call to this function.
+int __clzdi2(unsigned long long value)
+{
+  int zeros = 0;
+  if ((value >> 32U) == 0) {
+    zeros += 32;
+    value <<= 32U;
+  }
+  if ((value >> 48U) == 0) {
+    zeros += 16;
+    value <<= 16U;
+  }
+  if ((value >> 56U) == 0) {
+    zeros += 8;
+    value <<= 8U;
+  }
+  if ((value >> 60U) == 0) {
+    zeros += 4;
+    value <<= 4U;
+  }
+  if ((value >> 62U) == 0) {
+    zeros += 2;
+    value <<= 2U;
+  }
+  if ((value >> 63U) == 0) {
+    zeros += 1;
+  }
+  return zeros;
+}
+
 // NOLINTEND(bugprone-reserved-identifier)
 }
 
