@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 start=$SECONDS
 
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y -qq --no-install-recommends cmake make g++ clang-14 libclang-rt-14-dev libgtest-dev strace >/dev/null
+apt-get install -y -qq --no-install-recommends cmake make g++ clang libclang-rt-dev libgtest-dev strace >/dev/null
 
 TARGETS=(vintrel end_to_end_test hostile_test entry_test)
 TESTS='^((small|large)_environment\.)?(EndToEnd|Hostile|HostileSandbox|Entry)\.'
@@ -52,7 +52,7 @@ check() {
 }
 
 check gcc-lto freestanding -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS=-flto=auto -ffat-lto-objects"
-check clang-lto freestanding -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON
+check clang-lto freestanding -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON
 # Under a file-size limit the coverage run-time itself cannot write its counts, and says
 # so on standard error: those runs are left out here.
 EXCLUDE='HostileSandbox\.FileSizeLimit' check coverage hosted -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS_RELEASE=-O2 --coverage"
