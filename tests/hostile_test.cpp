@@ -334,16 +334,13 @@ TEST(HostileSandbox, EverySignalCallRefused)
   }
   RunOptions options;
   options.denied = {{SYS_rt_sigprocmask, EPERM}, {SYS_rt_sigaction, EPERM}};
+  std::vector<Case> nothing_written = undeliverable();
+  for (Case& c : nothing_written) {
+    c.line.clear();
+  }
   for (const Output output : {Output::PIPE, Output::READER_GONE}) {
     options.output = output;
-    for (const Case& c : undeliverable()) {
-      SCOPED_TRACE(describe(c.arguments));
-      const RunResult run = run_vintrel(c.arguments, options);
-      EXPECT_EQ(run.signal, 0) << "killed by signal " << run.signal;
-      EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.out, "");
-      EXPECT_EQ(run.err, "");
-    }
+    expect_runs(nothing_written, options);
   }
 }
 

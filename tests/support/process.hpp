@@ -4,6 +4,10 @@
 // reading how it ended.
 
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
 
 #include <string>
 #include <vector>
@@ -49,6 +53,23 @@ inline Ending ending_of(int wait_status)
     ending.signal = WTERMSIG(wait_status);
   }
   return ending;
+}
+
+// One read of at most want bytes from fd, for a loop over poll(): the count read, or 0 when
+// the read was interrupted or when the stream has ended or failed, in which case fd is
+// closed and set to -1.
+inline std::size_t read_some(int& fd, char* buffer, std::size_t want)
+{
+  const ssize_t got = ::read(fd, buffer, want);
+  if (got < 0 && errno == EINTR) {
+    return 0;
+  }
+  if (got <= 0) {
+    ::close(fd);
+    fd = -1;
+    return 0;
+  }
+  return static_cast<std::size_t>(got);
 }
 
 }  // namespace vintrel::test_support

@@ -158,16 +158,11 @@ BatchRun run_batch(const InputSource& input, Output output, const std::vector<st
         continue;
       }
       char buffer[65536];
-      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) {
+      const std::size_t got = read_some(fds[i].fd, buffer, sizeof buffer);
+      if (got == 0) {
         continue;
       }
-      if (got <= 0) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        continue;
-      }
-      const std::string_view bytes{buffer, static_cast<std::size_t>(got)};
+      const std::string_view bytes{buffer, got};
       if (i == 2) {
         run.err += bytes;
       }

@@ -62,16 +62,11 @@ bool drain(int out_fd, int err_fd, bool slow, RunResult& run)
       char buffer[65536];
       // Slow reads take 1 to 7 bytes, pausing after every 4096 of them.
       const std::size_t want = (slow && i == 0) ? 1 + slow_reads % 7 : sizeof buffer;
-      const ssize_t got = ::read(fds[i].fd, buffer, want);
-      if (got < 0 && errno == EINTR) {
+      const std::size_t got = read_some(fds[i].fd, buffer, want);
+      if (got == 0) {
         continue;
       }
-      if (got <= 0) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        continue;
-      }
-      sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      sinks[i]->append(buffer, got);
       if (slow && i == 0 && ++slow_reads % 4096 == 0) {
         pause_milliseconds(2);
       }

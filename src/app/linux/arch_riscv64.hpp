@@ -1,6 +1,8 @@
 #pragma once
 // riscv64 Linux: the process entry and the system call. Included only through system.hpp.
 
+#include "app/linux/generic_numbers.hpp"
+
 // The kernel enters at _start with the stack pointer, 16-byte aligned, on the argument
 // count (see start.cpp). The global pointer is loaded first (without relaxation, which
 // would make the load itself relative to the register it sets): the linker may turn
@@ -23,13 +25,6 @@ __asm__(".text\n"
         ".size _start, . - _start\n");
 
 namespace vintrel::linux_system {
-
-// The generic numbering of the newer architectures (as on aarch64).
-inline constexpr long SYS_WRITEV = 66;
-inline constexpr long SYS_PPOLL = 73;
-inline constexpr long SYS_EXIT_GROUP = 94;
-inline constexpr long SYS_RT_SIGACTION = 134;
-inline constexpr long SYS_RT_SIGPROCMASK = 135;
 
 // Number in a7, arguments in a0 to a4; the result (or minus the error number) comes back
 // in a0.
