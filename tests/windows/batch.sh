@@ -5,7 +5,7 @@
 #
 #   batch.sh <vintrel-batch.exe> <web address named in the error line> <version>
 #
-# Environment: VINTREL_WINE (default wine). Standard streams go to and come from files,
+# Environment: VINTREL_WINE (default wine), WINEPREFIX (see wine_session.sh). Standard streams go to and come from files,
 # never pipes, which Wine's helper processes would inherit and hold open.
 set -uo pipefail
 
@@ -16,21 +16,7 @@ fi
 exe=$(realpath "$1")
 error_line="error=Invalid Data. Please refer to documentation provided with the plugin vintrel (which can be downloaded from $2)."
 version=$3
-wine=${VINTREL_WINE:-wine}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-work=$(mktemp -d)
-own_prefix=false
-if [[ -z ${WINEPREFIX:-} ]]; then
-  export WINEPREFIX="$work/prefix"
-  own_prefix=true
-fi
-cleanup() {
-  if $own_prefix; then
-    wineserver -k >/dev/null 2>&1 || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/wine_session.sh"
 mkdir -p "$WINEPREFIX"
 # The first start of Wine sets the prefix up and says so on standard error: done here.
 "$wine" wineboot --init </dev/null >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }

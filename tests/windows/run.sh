@@ -6,9 +6,7 @@
 #
 #   run.sh <vintrel.exe> <launch.exe> <web address named in the error line>
 #
-# Environment: VINTREL_WINE (default wine). A WINEPREFIX that is set is used as it is, and
-# its wine server is left to stop by itself a minute after the run; otherwise a temporary
-# prefix is made, and its server stopped and the prefix removed at the end.
+# Environment: VINTREL_WINE (default wine), WINEPREFIX (see wine_session.sh).
 set -uo pipefail
 
 if [[ $# -ne 3 ]]; then
@@ -19,37 +17,14 @@ exe=$(realpath "$1")
 launch=$(realpath "$2")
 error_line="error=Invalid Data. Please refer to documentation provided with the plugin vintrel (which can be downloaded from $3)."
 
-wine=${VINTREL_WINE:-wine}
-wineserver=wineserver
-export WINEDEBUG=-all
-# No Mono or Gecko: console programs need neither, and their installers would ask.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-# Wine reads the arguments it is given in the locale's character set and takes the
-# Windows code page from the locale: a UTF-8 locale that every Debian system has gives
-# UTF-8 arguments and code page 1252 (in the C locale Wine would strip the eighth bit).
-export LC_ALL=C.UTF-8
-
-work=$(mktemp -d)
-own_prefix=false
-if [[ -z ${WINEPREFIX:-} ]]; then
-  export WINEPREFIX="$work/prefix"
-  own_prefix=true
-fi
-cleanup() {
-  if $own_prefix; then
-    "$wineserver" -k >/dev/null 2>&1 || true
-    rm -rf "$WINEPREFIX"
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/wine_session.sh"
 
 # One wine server for the whole run, started before anything else: without it, every case
 # would start and stop its own. It stays up until a minute after the last case (when the
 # prefix's server is already running, that one is used). Outputs go to files, never to
 # pipes, which Wine's helper processes inherit and hold open.
 mkdir -p "$WINEPREFIX"
-"$wineserver" --persistent=60 </dev/null >/dev/null 2>&1 || true
+wineserver --persistent=60 </dev/null >/dev/null 2>&1 || true
 echo "windows: preparing the Wine prefix $WINEPREFIX (the first start takes a while)"
 if ! "$wine" wineboot --init </dev/null >"$work/wineboot.log" 2>&1; then
   echo "windows: Wine cannot start here:" >&2
