@@ -31,7 +31,9 @@ export interface Vintrel {
    *
    * @throws TypeError when argv is not an array, or one of its elements is neither a
    *   string nor a Uint8Array, or holds a NUL, or is a string with a lone surrogate.
-   * @throws RangeError when the module's memory cannot grow to hold the arguments.
+   * @throws RangeError when the arguments would need more than 1 GiB of the module's
+   *   memory (a string counted at 3 bytes for each UTF-16 unit, and the line's room as
+   *   much again), or the memory cannot grow to hold them; the message names vintrel.
    */
   evaluate(argv: readonly Argument[]): Result;
   /** The module's version, "major.minor.patch". */

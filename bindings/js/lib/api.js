@@ -18,6 +18,14 @@
 
 const PAGE_SIZE = 65536;
 
+// The most memory an instance uses: well below 2 GiB, from where engines misbehave with
+// typed arrays (Node 20's TextEncoder.encodeInto writes nothing into a destination of
+// 2^31 bytes or more), and far above what the executable's arguments can hold.
+const MEMORY_LIMIT = 2 ** 30;
+
+// At most 3 bytes of UTF-8 for each UTF-16 unit (a surrogate pair takes 4 bytes for its 2).
+const UTF8_PER_UNIT = 3;
+
 // The C API reads the first six arguments and ignores the rest (vintrel/vintrel.h), so
 // the later ones are checked but not copied.
 const ARGUMENTS_READ = 6;
@@ -41,6 +49,8 @@ const TypedArrayPrototype = Object.getPrototypeOf(Uint8Array.prototype);
 const typedArrayTag = Object.getOwnPropertyDescriptor(TypedArrayPrototype, Symbol.toStringTag).get;
 const typedArrayLength = Object.getOwnPropertyDescriptor(TypedArrayPrototype, 'length').get;
 const typedArrayIndexOf = TypedArrayPrototype.indexOf;
+const typedArrayBuffer = Object.getOwnPropertyDescriptor(TypedArrayPrototype, 'buffer').get;
+const typedArrayByteOffset = Object.getOwnPropertyDescriptor(TypedArrayPrototype, 'byteOffset').get;
 
 // A string holds a lone surrogate when it is not well-formed UTF-16; TextEncoder would
 // silently turn it into U+FFFD, which is not what the caller gave.
@@ -80,9 +90,12 @@ function checkString(value, index) {
 function checkBytes(value, index) {
   const nul = typedArrayIndexOf.call(value, 0);
   if (nul !== -1) {
-    throw new TypeError(`vintrel: argument ${index} holds a NUL byte at index ${nul}; ` +
-                        'no argument of a process can hold one');
+    throw nulByte(index, nul);
   }
+}
+
+function nulByte(index, at) {
+  return new TypeError(`vintrel: argument ${index} holds a NUL byte at index ${at}; no argument of a process can hold one`);
 }
 
 // What one evaluation gives: the line's bytes, the status, and whether the line is the
@@ -132,28 +145,46 @@ export function wrapInstance(instance) {
   let bytes = new Uint8Array(memory.buffer);
   let words = new Int32Array(memory.buffer);
 
-  // Makes the memory hold at least end bytes. Growing detaches the views (their length
-  // becomes 0), so they are renewed then. The module itself never grows its memory.
+  // Makes the memory hold at least end bytes, or throws a RangeError before anything
+  // changes. Growing detaches the views (their length becomes 0), so they are renewed
+  // then. The module itself never grows its memory.
   function reserve(end) {
+    if (end > MEMORY_LIMIT) {
+      throw new RangeError(`vintrel: the arguments need up to ${end} bytes of the module's memory, ` +
+                           `more than its limit of ${MEMORY_LIMIT} (1 GiB)`);
+    }
     if (end > bytes.length) {
       const size = memory.buffer.byteLength;
       if (end > size) {
-        memory.grow(Math.ceil((end - size) / PAGE_SIZE));
+        try {
+          memory.grow(Math.ceil((end - size) / PAGE_SIZE));
+        } catch (error) {
+          throw new RangeError(`vintrel: the module's memory cannot grow to ${end} bytes for these arguments ` +
+                               `(${error?.message ?? error})`, { cause: error });
+        }
       }
       bytes = new Uint8Array(memory.buffer);
       words = new Int32Array(memory.buffer);
     }
   }
 
-  // Checks argument index and writes it with a NUL at position; returns the position
-  // after the NUL. Short ASCII strings, the usual case, are checked and copied in one
-  // pass here; longer ones go to TextEncoder, whose count of bytes written tells whether
-  // anything but ASCII was there to check.
+  // Writes argument index with a NUL at position and checks it; returns the position
+  // after the NUL. Bytes are copied, then the copy is checked, as it is what the module
+  // reads: the length is read once and the view made here, so that neither a resizable
+  // buffer nor another thread can change how much is copied. Short ASCII strings, the
+  // usual case, are checked and copied in one pass here; longer ones go to TextEncoder,
+  // into a destination no longer than they can need, and whose count of bytes written
+  // tells whether anything but ASCII was there to check.
   function put(value, index, position) {
     if (typeof value !== 'string') {
-      checkBytes(value, index);
-      bytes.set(value, position);
-      position += typedArrayLength.call(value);
+      const length = typedArrayLength.call(value);
+      reserve(position + length + 1);
+      bytes.set(new Uint8Array(typedArrayBuffer.call(value), typedArrayByteOffset.call(value), length), position);
+      const nul = typedArrayIndexOf.call(bytes.subarray(position, position + length), 0);
+      if (nul !== -1) {
+        throw nulByte(index, nul);
+      }
+      position += length;
     } else {
       const length = value.length;
       let i = 0;
@@ -167,7 +198,11 @@ export function wrapInstance(instance) {
       }
       if (i < length) {
         const rest = i === 0 ? value : value.slice(i);
-        const written = encoder.encodeInto(rest, bytes.subarray(position)).written;
+        const { read, written } = encoder.encodeInto(rest, bytes.subarray(position, position + UTF8_PER_UNIT * rest.length));
+        if (read !== rest.length) {
+          throw new Error(`vintrel: TextEncoder.encodeInto copied ${i + read} of the ${length} UTF-16 units of ` +
+                          `argument ${index}; this JavaScript engine cannot hand it over`);
+        }
         if (written !== rest.length || rest.indexOf('\0') !== -1) {
           checkString(value, index);
         }
@@ -195,7 +230,7 @@ export function wrapInstance(instance) {
           checkString(value, i);
           continue;
         }
-        room += 3 * value.length + 1;  // at most 3 bytes of UTF-8 for each UTF-16 unit
+        room += UTF8_PER_UNIT * value.length + 1;
       } else if (isBytes(value)) {
         if (i >= count) {
           checkBytes(value, i);
