@@ -7,7 +7,13 @@
  */
 export type Argument = string | Uint8Array;
 
-/** What one evaluation gives: the executable's line and exit status. */
+/**
+ * What one evaluation gives: the executable's line and exit status. The four fields are
+ * the object's own, enumerable and read-only (the object is frozen), so a copy made by
+ * spreading or by structuredClone has them all. JSON.stringify(result) gives line, status
+ * and isError, leaving the bytes out (a toJSON method on the prototype, which a copy does
+ * not keep).
+ */
 export interface Result {
   /** The line decoded as UTF-8 (bytes that are not UTF-8 read as U+FFFD): for display. */
   readonly line: string;
@@ -18,8 +24,6 @@ export interface Result {
   readonly status: 0 | 1;
   /** Whether the line is the error line (no function applies to the arguments). */
   readonly isError: boolean;
-  /** line, status and isError, for JSON.stringify. */
-  toJSON(): { line: string; status: 0 | 1; isError: boolean };
 }
 
 /** An evaluator over one instance of the module. Every call is synchronous. */

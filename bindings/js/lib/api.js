@@ -98,22 +98,17 @@ function nulByte(index, at) {
   return new TypeError(`vintrel: argument ${index} holds a NUL byte at index ${at}; no argument of a process can hold one`);
 }
 
-// What one evaluation gives: the line's bytes, the status, and whether the line is the
-// error line. The line as a string is decoded from the bytes when first asked for.
+// What one evaluation gives: the line (decoded from the bytes), the line's bytes, the
+// status, and whether the line is the error line. The fields are the object's own,
+// enumerable and frozen, so that spreading, structuredClone and the types see the same
+// result; toJSON, on the prototype, leaves the bytes out of JSON.
 class Result {
-  #line;
-
   constructor(bytes, status, isError) {
+    this.line = decoder.decode(bytes);
     this.bytes = bytes;
     this.status = status;
     this.isError = isError;
-  }
-
-  get line() {
-    if (this.#line === undefined) {
-      this.#line = decoder.decode(this.bytes);
-    }
-    return this.#line;
+    Object.freeze(this);
   }
 
   toJSON() {

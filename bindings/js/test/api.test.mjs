@@ -91,6 +91,14 @@ test('the result: line, bytes, status and isError for each kind of line', () => 
     assert.deepEqual({ line: result.line, status: result.status, isError: result.isError }, { line, status, isError });
     assert.deepEqual(result.bytes, bytesOf(line));
     assert.deepEqual(JSON.parse(JSON.stringify(result)), { line, status, isError });
+    // The fields are the result's own, enumerable and read-only, so that a copy by
+    // spreading or by structuredClone has them as the types say.
+    assert.ok(Object.isFrozen(result));
+    assert.deepEqual(Object.keys(result).sort(), ['bytes', 'isError', 'line', 'status']);
+    for (const copy of [{ ...result }, structuredClone(result), Object.assign({}, result)]) {
+      assert.deepEqual(copy, { line, bytes: bytesOf(line), status, isError });
+    }
+    assert.throws(() => { result.line = 'changed'; }, TypeError);
   }
   for (const argv of [[], ['round'], ['/', '7', '0'], ['+', '7'], ['frobnicate', '1', '2']]) {
     const result = vintrel.evaluate(argv);

@@ -101,7 +101,7 @@ test('memory that cannot grow is a RangeError naming vintrel, with the engine\'s
   checkRows(evaluator, 'within the memory it has');
 });
 
-test('bytes that another thread changes are checked as copied: a NUL is refused, never a line cut short', async () => {
+test('bytes that another thread changes are checked as copied: a NUL is refused, never a line cut short', async (t) => {
   // A worker flips one byte of a shared argument between 'A' and NUL for as long as the
   // calls run. The copy in the module's memory is what is evaluated, so each call either
   // refuses the NUL it copied or gives the whole line.
@@ -140,7 +140,7 @@ test('bytes that another thread changes are checked as copied: a NUL is refused,
     Atomics.store(control, 1, 1);
     await new Promise((resolve) => worker.once('exit', resolve));
   }
-  console.log(`refused ${refused} given ${given} wrong ${wrong.length}`);
+  t.diagnostic(`${refused} calls refused the NUL, ${given} gave a line`);
   assert.deepEqual(wrong, [], `${wrong.length} lines cut short`);
   assert.ok(refused > 0 && given > 0, `the race was not met: ${refused} refused, ${given} given`);
 });

@@ -19,8 +19,12 @@ vintrel.evaluate(['+', 7, 5]);
 result.status = 1;
 // @ts-expect-error: the status is 0 or 1
 const wrong: 2 = result.status;
+// A copy has the fields, and only them.
+const copy: Result = { ...result };
+// @ts-expect-error: toJSON is the prototype's, which a copy does not keep
+copy.toJSON();
 
 export async function later(): Promise<string> {
   const other = await instantiate(new Uint8Array(0));
-  return `${other.evaluate([]).line} ${line} ${bytes.length} ${status} ${isError} ${version} ${wrong}`;
+  return `${other.evaluate([]).line} ${line} ${bytes.length} ${status} ${isError} ${version} ${wrong} ${copy.line}`;
 }
