@@ -76,6 +76,7 @@ export function loadSync(source?: ModuleSource): Vintrel;
 /**
  * A new evaluator, loaded asynchronously (streaming compilation where the server sends
  * application/wasm). Without source: in Node the package's own vintrel.wasm, in a browser
- * the vintrel.wasm beside the package's module (bundlers ship it as an asset).
+ * the vintrel.wasm beside the package's module (bundlers ship it as an asset). A URL is
+ * fetched, except in Node a file: URL (an object or a string), which is read from the disk.
  */
 export function instantiate(source?: StreamingSource): Promise<Vintrel>;

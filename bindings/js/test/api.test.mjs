@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { pathToFileURL } from 'node:url';
 import { test } from 'node:test';
 
 import * as browserEntry from '../lib/browser.js';
@@ -160,6 +161,9 @@ test('every way to load gives a working evaluator of the package\'s version', as
     await instantiate(compiled),
     await instantiate(response()),
     await instantiate(Promise.resolve(response())),
+    // In Node a file: URL, as an object or a string, is read from the disk.
+    await instantiate(pathToFileURL(moduleFile())),
+    await instantiate(pathToFileURL(moduleFile()).href),
     // A server that sends another type: compiled from the whole body instead.
     await instantiate(new Response(bytes, { headers: { 'Content-Type': 'application/octet-stream' } })),
     browserEntry.loadSync(compiled),
@@ -174,6 +178,7 @@ test('every way to load gives a working evaluator of the package\'s version', as
   assert.throws(() => browserEntry.loadSync(), /a WebAssembly.Module or the module's bytes is needed/);
   await assert.rejects(instantiate(new Response('missing', { status: 404 })), /gave status 404/);
   await assert.rejects(instantiate(42), /the module is needed as a URL/);
+  await assert.rejects(instantiate(pathToFileURL('/nonexistent/vintrel.wasm')), { code: 'ENOENT' });
   const notVintrel = new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]);  // an empty module
   assert.throws(() => loadSync(notVintrel), /is not vintrel\.wasm/);
 });
