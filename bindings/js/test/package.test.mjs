@@ -7,7 +7,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, utimesSync,
          writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { moduleFile, PACKAGE_DIR } from './support.mjs';
@@ -92,6 +92,41 @@ test('npx vintrel prints the line and exits with the status', () => {
   const holds = run(NPX, ['--offline', 'vintrel', 'gt', '10', '9.5', 'bigger', 'yes', 'no'], consumer);
   assert.equal(holds.stdout, 'bigger=yes&copyright=Brellwin');
   assert.equal(holds.status, 1);
+});
+
+test('npm pack refuses a package whose generated files are missing or not made from its sources', () => {
+  // The package's sources as a clean checkout has them, outside the repository.
+  const source = join(work, 'source');
+  const SOURCES = ['package.json', 'README.md', 'index.d.ts', 'bin/vintrel.cjs', 'lib/api.js', 'lib/browser.js',
+                   'lib/node.cjs', 'lib/node.mjs', 'scripts/build.mjs'];
+  const GENERATED = ['LICENSE', 'index.d.cts', 'lib/api.cjs', 'lib/vintrel.wasm'];
+  for (const file of SOURCES) {
+    mkdirSync(dirname(join(source, file)), { recursive: true });
+    copyFileSync(join(PACKAGE_DIR, file), join(source, file));
+  }
+  const packIn = () => spawnSync(NPM, ['pack', '--pack-destination', source], { cwd: source, encoding: 'utf8' });
+  const tarballs = () => readdirSync(source).filter((file) => file.endsWith('.tgz'));
+
+  const bare = packIn();
+  assert.notEqual(bare.status, 0);
+  assert.match(bare.stderr, /vintrel: cannot pack: lib\/vintrel\.wasm is missing; LICENSE is missing; lib\/api\.cjs is missing; index\.d\.cts is missing\. .*npm run build/);
+  assert.deepEqual(tarballs(), []);
+
+  for (const file of GENERATED) {
+    copyFileSync(join(PACKAGE_DIR, file), join(source, file));
+  }
+  writeFileSync(join(source, 'lib', 'api.js'), `${readFileSync(join(PACKAGE_DIR, 'lib', 'api.js'), 'utf8')}// edited\n`);
+  writeFileSync(join(source, 'lib', 'vintrel.wasm'), 'not a module');
+  const stale = packIn();
+  assert.notEqual(stale.status, 0);
+  assert.match(stale.stderr, /vintrel: cannot pack: lib\/vintrel\.wasm is not vintrel's WebAssembly module; lib\/api\.cjs is not made from this lib\/api\.js\. /);
+  assert.deepEqual(tarballs(), []);
+
+  copyFileSync(join(PACKAGE_DIR, 'lib', 'api.js'), join(source, 'lib', 'api.js'));
+  copyFileSync(join(PACKAGE_DIR, 'lib', 'vintrel.wasm'), join(source, 'lib', 'vintrel.wasm'));
+  const built = packIn();
+  assert.equal(built.status, 0, built.stderr);
+  assert.deepEqual(readFileSync(join(source, tarballs()[0])), readFileSync(tarball));
 });
 
 test('tsc --noEmit accepts TypeScript programs against the declarations: ESM with and without the DOM, CommonJS', () => {
