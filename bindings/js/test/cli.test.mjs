@@ -32,13 +32,30 @@ test('the command prints the executable\'s line and exits with its status', () =
   }
 });
 
-test('a line that cannot be delivered gives status 1 and nothing on standard error', () => {
-  const full = openSync('/dev/full', 'w');
-  try {
-    const run = spawnSync(process.execPath, [BIN, '+', '7', '5'], { stdio: ['ignore', full, 'pipe'] });
-    assert.equal(run.status, 1);
-    assert.equal(run.stderr.length, 0);
-  } finally {
-    closeSync(full);
+test('standard output that fails gives status 1, /dev/null the executable\'s status, as the executable gives them', () => {
+  // /dev/null opened for reading and writing is what a caller that ignores the output
+  // gives (Node's stdio 'ignore', Python's subprocess.DEVNULL): the status must be the
+  // comparison's. It is also what Node puts in place of a standard output that was
+  // closed, so a closed one cannot be told apart (the package's README says so).
+  const outputs = [
+    ['/dev/full', () => openSync('/dev/full', 'w'), [1, 1]],
+    ['read-only', () => openSync('/dev/null', 'r'), [1, 1]],
+    ['/dev/null', () => openSync('/dev/null', 'w'), [0, 1]],
+    ['/dev/null for reading and writing', () => openSync('/dev/null', 'r+'), [0, 1]],
+  ];
+  for (const [name, open, statuses] of outputs) {
+    [['+', '7', '5'], ['gt', '10', '9.5']].forEach((argv, i) => {
+      const output = open();
+      try {
+        const stdio = ['ignore', output, 'pipe'];
+        const native = spawnSync(executable(), argv, { stdio });
+        const command = spawnSync(process.execPath, [BIN, ...argv], { stdio });
+        assert.equal(native.status, statuses[i], `${name}: the executable`);
+        assert.equal(command.status, native.status, `${name}: ${argv.join(' ')}`);
+        assert.equal(command.stderr.length, 0);
+      } finally {
+        closeSync(output);
+      }
+    });
   }
 });
