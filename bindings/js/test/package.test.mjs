@@ -85,13 +85,18 @@ test('an ESM and a CommonJS program use the installed package', () => {
   assert.equal(cjs.stdout, `cjs n=3&copyright=Brellwin 0 ${version}\n`);
 });
 
-test('npx vintrel prints the line and exits with the status', () => {
+test('npx vintrel, and the command by its path, print the line and exit with the status', () => {
   const sum = run(NPX, ['--offline', 'vintrel', '+', '7', '5'], consumer);
   assert.equal(sum.stdout, 'result=12&copyright=Brellwin');
   assert.equal(sum.status, 0);
   const holds = run(NPX, ['--offline', 'vintrel', 'gt', '10', '9.5', 'bigger', 'yes', 'no'], consumer);
   assert.equal(holds.stdout, 'bigger=yes&copyright=Brellwin');
   assert.equal(holds.status, 1);
+  // By its path, as the README says for arguments longer than npx can pass on.
+  const long = 'a'.repeat(66000);
+  const direct = run(join(consumer, 'node_modules', '.bin', 'vintrel'), ['equals', long, long], consumer);
+  assert.equal(direct.stdout, 'result=true&copyright=Brellwin');
+  assert.equal(direct.status, 1);
 });
 
 test('npm pack refuses a package whose generated files are missing or not made from its sources', () => {
