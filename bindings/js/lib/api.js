@@ -7,11 +7,14 @@
 //   the argument pointers (4 bytes each) | the status (4 bytes) | each argument's bytes
 //   and a NUL | the line's buffer
 //
-// growing the memory when a call needs more, and reads the line and the status back.
-// The module allocates nothing and keeps nothing between calls, and the layout is written
-// only after every argument has been read and checked (reading may run the caller's code:
-// an array element can be a getter, which may itself evaluate), so an instance may be
-// used from anywhere, also from within such a getter.
+// growing the memory when a call needs more (up to MEMORY_LIMIT), and reads the line and
+// the status back. The module allocates nothing and keeps nothing between calls, and the
+// layout is written only after every argument has been read and its type checked
+// (reading may run the caller's code: an array element can be a getter, which may itself
+// evaluate), so an instance may be used from anywhere, also from within such a getter.
+// Writing runs none of the caller's code. A Uint8Array is checked for a NUL once copied:
+// the copy is what the module reads, and bytes in a SharedArrayBuffer may change while
+// they are copied.
 //
 // This file imports nothing and exports only functions (export function ...): the build
 // turns it into the CommonJS api.cjs for require().
@@ -146,7 +149,7 @@ export function wrapInstance(instance) {
   function reserve(end) {
     if (end > MEMORY_LIMIT) {
       throw new RangeError(`vintrel: the arguments need up to ${end} bytes of the module's memory, ` +
-                           `more than its limit of ${MEMORY_LIMIT} (1 GiB)`);
+                           `more than its limit of ${MEMORY_LIMIT} (${MEMORY_LIMIT / 2 ** 30} GiB)`);
     }
     if (end > bytes.length) {
       const size = memory.buffer.byteLength;
