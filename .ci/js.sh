@@ -2,8 +2,10 @@
 # The JavaScript package (bindings/js): vintrel.wasm built twice from clean folders (the
 # same bytes), the package packed from each (the same tarball), and the Node tests: the
 # module's imports, exports and size; every vector of tests/js_vectors.cpp against
-# libvintrel and the executable; the API's checks; the command; the packed tarball in an
-# empty folder with ESM, CommonJS, npx and tsc consumers; headless Chromium.
+# libvintrel and the executable; the API's checks; the memory's bounds (past 2 GiB, the
+# 1 GiB limit, a worker changing a shared argument); the command; the packed tarball in
+# an empty folder with ESM, CommonJS, npx and tsc consumers, and npm pack refusing a
+# package without its build; headless Chromium.
 # Expects .ci/run to have run apt-get update.
 set -euo pipefail
 start=$SECONDS
