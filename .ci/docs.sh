@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The documentation as a reader follows it: every fenced block of README.md and docs/*.md
+# is run, written to its file, shown as output or skipped with its stated reason
+# (tests/docs/run_snippets.py says how). Runs in the checkout after the stages that built
+# the release, dev, ci and wasm presets, so the pages' cmake --workflow commands are
+# incremental and their apt-get lines find most packages installed. Expects .ci/run to
+# have run apt-get update.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+/usr/bin/python3 tests/docs/run_snippets.py
