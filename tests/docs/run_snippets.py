@@ -11,7 +11,9 @@ of the paragraph before the block, or a later line of it):
 - `*Not run by CI:` REASON      the block is skipped and the reason printed;
 - `<!-- file: NAME -->`         the block is written to NAME (relative to the checkout);
 - a block tagged `sh`           is run with `bash -euo pipefail`;
-- a block tagged `text`         is output shown to the reader and is not run.
+- a block tagged `text`         is output shown to the reader and is not run;
+  after `<!-- output -->` it must be exactly what the `sh` block before it printed on
+  standard output, so that the output a page shows is checked too.
 
 Any other block (another tag, or none) is an error: nothing on a page goes unrun without
 saying so.
@@ -27,11 +29,14 @@ What the blocks leave behind: after each page, every path that `git status --por
 --ignored` lists and did not list before the page is removed (files such as app.c or
 records.tsv, a.out, node_modules folders), except build/, where the builds stay for the
 next page and the next run. A page therefore starts from the checkout alone and may not
-rely on another page's files. A block that modifies a tracked file is an error.
+rely on another page's files. A block that modifies a tracked file is an error, and so is
+a file block whose NAME exists before the page writes it.
 
 `apt-get install` lines are written as a reader types them; here APT is configured (through
 APT_CONFIG, whose file keeps any settings already given that way) to answer yes and, as the
-CI stages do, to leave out recommended packages. Output of each command goes to this
+CI stages do, to leave out recommended packages. PATH is the one a root shell has on a
+fresh Debian machine, so that the programs the pages install are the ones that run (not a
+pyenv or nvm placed first on a developer's PATH). Output of each command goes to this
 script's output as it runs; the first failing block ends the run with status 1.
 
 `--list` prints what would be done with each block, and runs nothing.
@@ -46,8 +51,10 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent.parent
 FENCE = re.compile(r"^( {0,3})(`{3,}|~{3,})\s*([^`\s]*)[^`]*$")
 FILE_MARKER = re.compile(r"^\s*<!--\s*file:\s*(\S+)\s*-->\s*$")
+OUTPUT_MARKER = re.compile(r"^\s*<!--\s*output\s*-->\s*$")
 NOTE = "*Not run by CI:"
 KEPT = ("build/",)
+DEBIAN_ROOT_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 
 
 class Block:
@@ -55,6 +62,7 @@ class Block:
         self.page, self.line, self.tag, self.text = page, line, tag, text
         self.file = None
         self.note = None
+        self.output = bool(before) and tag == "text" and bool(OUTPUT_MARKER.match(before[-1]))
         marker = FILE_MARKER.match(before[-1]) if before else None
         if marker:
             self.file = marker.group(1)
@@ -163,34 +171,63 @@ def run_page(page, environment, listing, counts):
     if errors:
         return False
     before = git_paths()
+    written = set()
+    printed = None  # what the last sh block wrote on standard output, kept for an output block
+    sound = True
     try:
-        for block in blocks:
+        for number, block in enumerate(blocks):
             kind, detail = block.action()
             if kind == "skip":
                 print(f"-- {block.where()} ({block.tag or 'no tag'}) not run: {detail}", flush=True)
+            elif kind == "text" and block.output:
+                print(f"== {block.where()} text: the output of the block before it", flush=True)
+                if listing:
+                    continue
+                if printed is None:
+                    print(f"!! {block.where()}: no sh block right before this output block", flush=True)
+                    return False
+                if printed != block.text:
+                    print(f"!! {block.where()}: the block before it printed instead:\n{printed}", flush=True)
+                    return False
             elif kind == "text":
                 print(f"-- {block.where()} text: shown output, not run", flush=True)
             elif kind == "file":
                 print(f"== {block.where()} ({block.tag or 'no tag'}) written to {detail}", flush=True)
-                if not listing:
-                    target = ROOT / detail
-                    target.parent.mkdir(parents=True, exist_ok=True)
-                    target.write_text(block.text, encoding="utf-8")
+                if listing:
+                    continue
+                target = ROOT / detail
+                if ROOT not in target.resolve().parents or (target.exists() and detail not in written):
+                    print(f"!! {block.where()}: {detail} is outside the checkout or already there", flush=True)
+                    return False
+                target.parent.mkdir(parents=True, exist_ok=True)
+                target.write_text(block.text, encoding="utf-8")
+                written.add(detail)
             else:
                 print(f"== {block.where()} sh: running", flush=True)
                 for line in block.text.rstrip("\n").split("\n"):
                     print(f"   $ {line}", flush=True)
                 if listing:
                     continue
+                # Standard output is kept only where the next block shows it; otherwise it
+                # goes straight through, as it comes.
+                shown = number + 1 < len(blocks) and blocks[number + 1].output
                 done = subprocess.run(["bash", "-euo", "pipefail", "-c", block.text], cwd=ROOT, env=environment,
-                                      stdin=subprocess.DEVNULL, check=False)
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE if shown else None,
+                                      check=False)
+                printed = None
+                if shown:
+                    printed = done.stdout.decode("utf-8", "replace")
+                    sys.stdout.write(printed)
+                    sys.stdout.flush()
                 if done.returncode != 0:
                     print(f"!! {block.where()}: the block failed with status {done.returncode}", flush=True)
                     return False
+            if kind != "run":
+                printed = None
     finally:
         if not listing:
             sound = clean_up(page, before)
-    return listing or sound
+    return sound
 
 
 def main(arguments):
@@ -199,7 +236,8 @@ def main(arguments):
     if not pages:
         pages = ["README.md"] + sorted(str(p.relative_to(ROOT)) for p in (ROOT / "docs").glob("*.md"))
     with tempfile.TemporaryDirectory() as scratch:
-        environment = dict(os.environ, APT_CONFIG=apt_config(scratch), DEBIAN_FRONTEND="noninteractive")
+        environment = dict(os.environ, APT_CONFIG=apt_config(scratch), DEBIAN_FRONTEND="noninteractive",
+                           PATH=DEBIAN_ROOT_PATH)
         counts = {}
         for page in pages:
             print(f"==== {page}", flush=True)
