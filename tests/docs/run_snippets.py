@@ -29,7 +29,8 @@ What the blocks leave behind: after each page, every path that `git status --por
 --ignored` lists and did not list before the page is removed (files such as app.c or
 records.tsv, a.out, node_modules folders), except build/, where the builds stay for the
 next page and the next run. A page therefore starts from the checkout alone and may not
-rely on another page's files. A block that modifies a tracked file is an error, and so is
+rely on another page's files. (So a file made in the checkout by hand while a page runs
+is removed with them: do not edit new files there meanwhile.) A block that modifies a tracked file is an error, and so is
 a file block whose NAME exists before the page writes it.
 
 `apt-get install` lines are written as a reader types them; here APT is configured (through
