@@ -47,6 +47,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent.parent
@@ -212,9 +213,11 @@ def run_page(page, environment, listing, counts):
                 # Standard output is kept only where the next block shows it; otherwise it
                 # goes straight through, as it comes.
                 shown = number + 1 < len(blocks) and blocks[number + 1].output
+                started = time.monotonic()
                 done = subprocess.run(["bash", "-euo", "pipefail", "-c", block.text], cwd=ROOT, env=environment,
                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE if shown else None,
                                       check=False)
+                print(f"== {block.where()} sh: {time.monotonic() - started:.0f} s", flush=True)
                 printed = None
                 if shown:
                     printed = done.stdout.decode("utf-8", "replace")
