@@ -7,4 +7,7 @@
 # have run apt-get update.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+echo "== docs: the snippet runner on its own small pages"
+/usr/bin/python3 tests/docs/run_snippets_test.py
+echo "== docs: README.md and docs/*.md"
 /usr/bin/python3 tests/docs/run_snippets.py

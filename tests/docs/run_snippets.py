@@ -34,8 +34,9 @@ is removed with them: do not edit new files there meanwhile.) A block that modif
 a file block whose NAME exists before the page writes it.
 
 `apt-get install` lines are written as a reader types them; here APT is configured (through
-APT_CONFIG, whose file keeps any settings already given that way) to answer yes and, as the
-CI stages do, to leave out recommended packages. PATH is the one a root shell has on a
+APT_CONFIG, whose file keeps any settings already given that way) to answer yes, to wait for
+another apt or dpkg to finish instead of failing, and, as the CI stages do, to leave out
+recommended packages. PATH is the one a root shell has on a
 fresh Debian machine, so that the programs the pages install are the ones that run (not a
 pyenv or nvm placed first on a developer's PATH). Output of each command goes to this
 script's output as it runs; the first failing block ends the run with status 1.
@@ -136,13 +137,13 @@ def git_paths():
 
 
 def apt_config(folder):
-    """An APT configuration file that answers yes and leaves out recommended packages,
-    after whatever the caller's APT_CONFIG already sets (CI's lock timeout, for one)."""
+    """An APT configuration file that answers yes, waits for dpkg's lock and leaves out
+    recommended packages, after whatever the caller's APT_CONFIG already sets."""
     path = Path(folder) / "apt.conf"
     text = ""
     if os.environ.get("APT_CONFIG") and Path(os.environ["APT_CONFIG"]).is_file():
         text = Path(os.environ["APT_CONFIG"]).read_text()
-    text += '\nAPT::Get::Assume-Yes "true";\nAPT::Install-Recommends "false";\nquiet "1";\n'
+    text += '\nAPT::Get::Assume-Yes "true";\nAPT::Install-Recommends "false";\nquiet "1";\nDPkg::Lock::Timeout "1200";\n'
     path.write_text(text)
     return str(path)
 
