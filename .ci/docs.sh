@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The documentation as a reader follows it: every fenced block of README.md and docs/*.md
 # is run, written to its file, shown as output or skipped with its stated reason
-# (tests/docs/run_snippets.py says how). Runs in the checkout after the stages that built
-# the release, dev, ci and wasm presets, so the pages' cmake --workflow commands are
-# incremental and their apt-get lines find most packages installed. Expects .ci/run to
-# have run apt-get update.
+# (tests/docs/run_snippets.py says how). Runs in the checkout last, after the stages that
+# built the dev (readme_test), wasm (js) and fuzz (unbreakable) presets, so that those
+# cmake --workflow commands are incremental and the apt-get lines find most packages
+# installed; the release and package presets are built here. Expects .ci/run to have run
+# apt-get update.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 echo "== docs: the snippet runner on its own small pages"
