@@ -11,4 +11,13 @@ cd "$(dirname "$0")/.."
 echo "== docs: the snippet runner on its own small pages"
 /usr/bin/python3 tests/docs/run_snippets_test.py
 echo "== docs: README.md and docs/*.md"
+# The Quick start installs under /usr/local; removed afterwards, so that a later run's
+# stages on this machine find only what they install themselves.
+uninstall() {
+  if [[ -f build/release/install_manifest.txt ]]; then
+    xargs -d '\n' rm -f <build/release/install_manifest.txt
+    ldconfig
+  fi
+}
+trap uninstall EXIT
 /usr/bin/python3 tests/docs/run_snippets.py
