@@ -69,6 +69,7 @@ echo "== packages: the .tar.gz holds the program, the manual page and the docume
 tgz=$(echo "$first"/vintrel-*-Linux.tar.gz)
 listing=$(tar -tzf "$tgz")
 for file in bin/vintrel bin/vintrel-batch share/man/man1/vintrel.1 share/man/man1/vintrel-batch.1 share/doc/vintrel/README.md share/doc/vintrel/LICENSE \
+  share/doc/vintrel/docs/batch.md \
   share/doc/vintrel/CHANGELOG.md; do
   grep -q "/$file\$" <<<"$listing" || { echo "missing from $tgz: $file"; exit 1; }
 done

@@ -4,6 +4,7 @@
 #   share/man/man1/vintrel.1        their manual pages (vintrel has no --help)
 #   share/man/man1/vintrel-batch.1
 #   share/doc/vintrel/              README.md, LICENSE, CHANGELOG.md
+#   share/doc/vintrel/docs/         the pages the README links to, with their charts
 include(GNUInstallDirs)
 
 # The manual page carries the version and the error line's address, each from its one
@@ -17,6 +18,8 @@ install(FILES "${PROJECT_BINARY_DIR}/docs/vintrel.1" "${PROJECT_BINARY_DIR}/docs
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT runtime)
 install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT runtime)
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/" DESTINATION "${CMAKE_INSTALL_DOCDIR}/docs" COMPONENT runtime
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")
 
 # libvintrel, in two components:
 #   library       lib/libvintrel.so.1 and lib/libvintrel.so.1.<minor>.<patch>

@@ -4,7 +4,8 @@
 #   packaging/deb/build-debs.sh BUILD_DIR [OUT_DIR]      (OUT_DIR defaults to BUILD_DIR)
 #
 # One package per install component that has content:
-#   runtime     -> vintrel          the program, vintrel(1), README
+#   runtime     -> vintrel          the programs vintrel and vintrel-batch, their manual
+#                                   pages, README
 #   library     -> libvintrelN      the shared library (N: the major version)
 #   development -> libvintrel-dev   header, static library, .so link, CMake and
 #                                   pkg-config files, vintrel(3)
