@@ -102,7 +102,8 @@ class SourceDistribution(sdist):
                 shutil.copy2(path, target / path.relative_to(source))
 
 
-warnings = ["-Wall", "-Wextra", "-Wpedantic", "-Wno-unused-parameter"]
+# Not -Wpedantic: the CPython API keeps functions in void * (PyType_Slot, PyModuleDef_Slot).
+warnings = ["-Wall", "-Wextra"]
 if os.environ.get("VINTREL_WARNINGS_AS_ERRORS") == "1":
     warnings.append("-Werror")
 
@@ -114,8 +115,9 @@ setup(
             sources=["src/vintrel/_vintrel.c"],
             extra_compile_args=["-std=c11", "-g0", *warnings],
             # The library's own symbols stay inside the module; only PyInit__vintrel is
-            # exported. -s: no symbol table, as with debugging information.
-            extra_link_args=["-Wl,--exclude-libs,ALL", "-g0", "-s"],
+            # exported. -s: no symbol table, as with debugging information. Full RELRO, as
+            # for libvintrel.so.
+            extra_link_args=["-Wl,--exclude-libs,ALL", "-g0", "-s", "-Wl,-z,relro", "-Wl,-z,now"],
         )
     ],
     cmdclass={"build_ext": BuildExtension, "sdist": SourceDistribution},

@@ -28,9 +28,14 @@
 /* Argument vectors up to this length keep their pointers on the stack. */
 #define ARGUMENTS_ON_STACK 16
 /* evaluate_many releases the GIL once per chunk: this many rows, or fewer when their
- * arguments' bytes pass CHUNK_BYTES. */
+ * arguments' bytes pass CHUNK_BYTES (the copies of mutable arguments live as long as
+ * their chunk). */
 #define CHUNK_ROWS 1024
-#define CHUNK_BYTES (256 * 1024)
+#define CHUNK_BYTES (1024 * 1024)
+/* evaluate_many makes room for this many arguments per row at first, and for the rows'
+ * count where it is known (else ROWS_GUESSED); longer rows make the arrays grow. */
+#define EXPECTED_ARGUMENTS 8
+#define ROWS_GUESSED 64
 
 /* ---- the module's state ---------------------------------------------------------------- */
 
@@ -379,21 +384,44 @@ static PyObject *copy_of_buffer(PyObject *object, const char *where, Py_ssize_t 
   return copy;
 }
 
+/* The index of the first NUL among size bytes, or -1. Arguments are mostly short, and a
+ * loop costs less than a call of memchr for them. */
+static inline Py_ssize_t find_nul(const char *data, Py_ssize_t size)
+{
+  if (size > 32) {
+    const char *nul = memchr(data, 0, (size_t)size);
+    return nul == NULL ? -1 : nul - data;
+  }
+  for (Py_ssize_t i = 0; i < size; ++i) {
+    if (data[i] == '\0') {
+      return i;
+    }
+  }
+  return -1;
+}
+
 /* The bytes of an argument for which holds_own_bytes() is true, or of the copy made by
  * copy_of_buffer() (passed as holder, else NULL); refuses a NUL inside them. Runs no
  * Python code. 0, or -1 with an exception set. */
-static int own_bytes(PyObject *object, PyObject *holder, const char *where, Py_ssize_t row, Py_ssize_t index,
-                     ArgumentBytes *out)
+static inline int own_bytes(PyObject *object, PyObject *holder, const char *where, Py_ssize_t row,
+                            Py_ssize_t index, ArgumentBytes *out)
 {
   out->holder = holder;
   if (holder != NULL) {
     out->data = PyBytes_AS_STRING(holder);
     out->size = PyBytes_GET_SIZE(holder);
   } else if (PyUnicode_Check(object)) {
-    out->data = PyUnicode_AsUTF8AndSize(object, &out->size);
-    if (out->data == NULL) {
-      note_argument(where, row, index);
-      return -1;
+    if (PyUnicode_IS_COMPACT_ASCII(object)) {
+      /* ASCII is its own UTF-8, NUL-terminated inside the str. */
+      out->data = (const char *)PyUnicode_DATA(object);
+      out->size = PyUnicode_GET_LENGTH(object);
+    } else {
+      /* Encoded once and kept inside the str, NUL-terminated, until it is freed. */
+      out->data = PyUnicode_AsUTF8AndSize(object, &out->size);
+      if (out->data == NULL) {
+        note_argument(where, row, index);
+        return -1;
+      }
     }
   } else if (PyBytes_Check(object)) {
     out->data = PyBytes_AS_STRING(object);
@@ -402,9 +430,8 @@ static int own_bytes(PyObject *object, PyObject *holder, const char *where, Py_s
     out->data = PyByteArray_AS_STRING(object);  /* always followed by a NUL */
     out->size = PyByteArray_GET_SIZE(object);
   }
-  const char *nul = memchr(out->data, 0, (size_t)out->size);
-  if (nul != NULL) {
-    const Py_ssize_t at = nul - out->data;
+  const Py_ssize_t at = find_nul(out->data, out->size);
+  if (at >= 0) {
     if (row < 0) {
       PyErr_Format(PyExc_ValueError, "%s: args[%zd] holds a NUL at index %zd; no argument of a process can hold one",
                    where, index, at);
@@ -413,26 +440,6 @@ static int own_bytes(PyObject *object, PyObject *holder, const char *where, Py_s
                    "%s: rows[%zd][%zd] holds a NUL at index %zd; no argument of a process can hold one", where, row,
                    index, at);
     }
-    return -1;
-  }
-  return 0;
-}
-
-/* The bytes of one argument (of a row, or of evaluate()'s arguments when row is -1); the
- * caller releases out->holder. 0, or -1 with an exception set. */
-static int argument_bytes(PyObject *object, const char *where, Py_ssize_t row, Py_ssize_t index,
-                          ArgumentBytes *out)
-{
-  PyObject *holder = NULL;
-  if (!holds_own_bytes(object)) {
-    holder = copy_of_buffer(object, where, row, index);
-    if (holder == NULL) {
-      return -1;
-    }
-  }
-  if (own_bytes(object, holder, where, row, index, out) < 0) {
-    Py_XDECREF(holder);
-    out->holder = NULL;
     return -1;
   }
   return 0;
@@ -517,25 +524,25 @@ done:
 
 /* ---- evaluate_many -------------------------------------------------------------------- */
 
-/* The rows of one chunk, copied out of their Python objects so that they can be evaluated
- * without the GIL while other threads run (and may change or drop those objects):
+/* The rows of one chunk, made ready to be evaluated without the GIL while other threads
+ * run, and may change or drop the objects the rows came from:
  *
- *   text     every argument's bytes, each followed by a NUL
- *   offsets  where each argument starts in text
- *   first    where each row's arguments start in offsets; first[rows] is their count
- *   argv     the arguments' addresses, laid out from offsets once text stops growing
+ *   held     one new reference per argument, to the object whose bytes argv points into:
+ *            the argument itself when it is a str or bytes, which never change; else a
+ *            bytes copy of it (a bytearray or another buffer can change)
+ *   argv     the arguments' addresses, row after row
+ *   first    where each row's arguments start in argv; first[rows] is their count
  *   lines    the rows' lines, one after another; length and status for each row
  *
- * Everything is allocated with the raw allocator, which needs no GIL, so the lines'
- * buffer may grow while the GIL is released. */
+ * The lines' buffer comes from the raw allocator, which needs no GIL, so that it may grow
+ * while the GIL is released. */
 typedef struct {
-  char *text;
-  size_t text_used, text_capacity;
-  size_t *offsets;
-  size_t offsets_capacity;
+  PyObject **held;
+  size_t held_capacity;
   const char **argv;
   size_t argv_capacity;
   size_t arguments;
+  size_t bytes;
   size_t first[CHUNK_ROWS + 1];
   size_t rows;
   char *lines;
@@ -545,7 +552,7 @@ typedef struct {
 } Chunk;
 
 /* Makes *buffer hold at least need elements of size bytes; 0, or -1 when out of memory. */
-static int reserve(void **buffer, size_t *capacity, size_t need, size_t size)
+static inline int reserve(void **buffer, size_t *capacity, size_t need, size_t size)
 {
   if (need <= *capacity) {
     return 0;
@@ -570,83 +577,104 @@ static int reserve(void **buffer, size_t *capacity, size_t need, size_t size)
   return 0;
 }
 
-static void chunk_free(Chunk *chunk)
+/* Drops the chunk's rows and the references they held. */
+static void chunk_clear(Chunk *chunk)
 {
-  PyMem_RawFree(chunk->text);
-  PyMem_RawFree(chunk->offsets);
-  PyMem_RawFree(chunk->argv);
-  PyMem_RawFree(chunk->lines);
+  for (size_t i = 0; i < chunk->arguments; ++i) {
+    Py_DECREF(chunk->held[i]);
+  }
+  chunk->arguments = 0;
+  chunk->bytes = 0;
+  chunk->rows = 0;
 }
 
-/* Copies one argument into the chunk; 0, or -1 with an exception set. */
-static int chunk_add_argument(Chunk *chunk, const ArgumentBytes *bytes)
+static void chunk_free(Chunk *chunk)
 {
-  const size_t size = (size_t)bytes->size;
-  if (reserve((void **)&chunk->text, &chunk->text_capacity, chunk->text_used + size + 1, 1) < 0 ||
-      reserve((void **)&chunk->offsets, &chunk->offsets_capacity, chunk->arguments + 1, sizeof *chunk->offsets) < 0 ||
+  chunk_clear(chunk);
+  PyMem_RawFree(chunk->held);
+  PyMem_RawFree(chunk->argv);
+  PyMem_RawFree(chunk->lines);
+  PyMem_RawFree(chunk);
+}
+
+/* Adds one argument to the chunk; 0, or -1 with an exception set. */
+static int chunk_add_argument(Chunk *chunk, PyObject *item, Py_ssize_t row_index, Py_ssize_t index)
+{
+  static const char where[] = "vintrel.evaluate_many";
+  if (reserve((void **)&chunk->held, &chunk->held_capacity, chunk->arguments + 1, sizeof *chunk->held) < 0 ||
       reserve((void **)&chunk->argv, &chunk->argv_capacity, chunk->arguments + 1, sizeof *chunk->argv) < 0) {
     PyErr_NoMemory();
     return -1;
   }
-  memcpy(chunk->text + chunk->text_used, bytes->data, size);
-  chunk->text[chunk->text_used + size] = '\0';
-  chunk->offsets[chunk->arguments++] = chunk->text_used;
-  chunk->text_used += size + 1;
+  ArgumentBytes bytes;
+  PyObject *holder = NULL;
+  if (PyUnicode_CheckExact(item) && PyUnicode_IS_COMPACT_ASCII(item)) {
+    /* The usual argument, read without a call. */
+    bytes.data = (const char *)PyUnicode_DATA(item);
+    bytes.size = PyUnicode_GET_LENGTH(item);
+    const Py_ssize_t at = find_nul(bytes.data, bytes.size);
+    if (at >= 0) {
+      PyErr_Format(PyExc_ValueError,
+                   "%s: rows[%zd][%zd] holds a NUL at index %zd; no argument of a process can hold one", where,
+                   row_index, index, at);
+      return -1;
+    }
+  } else {
+    if (!PyUnicode_Check(item) && !PyBytes_Check(item)) {
+      holder = PyByteArray_Check(item)
+                   ? PyBytes_FromStringAndSize(PyByteArray_AS_STRING(item), PyByteArray_GET_SIZE(item))
+                   : copy_of_buffer(item, where, row_index, index);
+      if (holder == NULL) {
+        return -1;
+      }
+    }
+    if (own_bytes(item, holder, where, row_index, index, &bytes) < 0) {
+      Py_XDECREF(holder);
+      return -1;
+    }
+  }
+  chunk->held[chunk->arguments] = holder != NULL ? holder : Py_NewRef(item);
+  chunk->argv[chunk->arguments] = bytes.data;
+  chunk->arguments += 1;
+  chunk->bytes += (size_t)bytes.size;
   return 0;
 }
 
-/* Copies one row (a sequence of arguments) into the chunk; 0, or -1 with an exception set
- * (then the row is left out). */
+static int raise_not_a_row(PyObject *row, Py_ssize_t row_index)
+{
+  PyErr_Format(PyExc_TypeError,
+               "vintrel.evaluate_many: rows[%zd] is %.100s; a row must be a sequence of arguments, such as a list "
+               "or a tuple", row_index, Py_TYPE(row)->tp_name);
+  return -1;
+}
+
+/* Adds one row (a sequence of arguments) to the chunk; 0, or -1 with an exception set. */
 static int chunk_add_row(Chunk *chunk, PyObject *row, Py_ssize_t row_index)
 {
-  static const char where[] = "vintrel.evaluate_many";
   /* A str or bytes is itself a sequence, of characters or integers: as a row it would be
    * split into one-character arguments, which is never what was meant. */
   if (PyUnicode_Check(row) || PyObject_CheckBuffer(row)) {
-    PyErr_Format(PyExc_TypeError,
-                 "%s: rows[%zd] is %.100s; a row must be a sequence of arguments, such as a list or a tuple", where,
-                 row_index, Py_TYPE(row)->tp_name);
-    return -1;
+    return raise_not_a_row(row, row_index);
   }
   PyObject *items = PySequence_Fast(row, "");
   if (items == NULL) {
-    if (PyErr_ExceptionMatches(PyExc_TypeError)) {
-      PyErr_Format(PyExc_TypeError,
-                   "%s: rows[%zd] is %.100s; a row must be a sequence of arguments, such as a list or a tuple",
-                   where, row_index, Py_TYPE(row)->tp_name);
-    }
-    return -1;
+    return PyErr_ExceptionMatches(PyExc_TypeError) ? (PyErr_Clear(), raise_not_a_row(row, row_index)) : -1;
   }
-  const Py_ssize_t count = PySequence_Fast_GET_SIZE(items);
-  const size_t text_before = chunk->text_used;
-  const size_t arguments_before = chunk->arguments;
   int status = 0;
-  if (count > INT_MAX) {
-    PyErr_Format(PyExc_OverflowError, "%s: rows[%zd] has more arguments than an argument vector can count", where,
-                 row_index);
-    status = -1;
-  }
-  for (Py_ssize_t i = 0; status == 0 && i < count; ++i) {
-    /* A list can change while its items are read (an item's __buffer__ may run code):
-     * its length is checked before each item, which is held while it is read. */
-    if (i >= PySequence_Fast_GET_SIZE(items)) {
-      PyErr_Format(PyExc_RuntimeError, "%s: rows[%zd] changed size while it was read", where, row_index);
+  Py_ssize_t i = 0;
+  /* A list can change while its items are read (an item's __buffer__ may run code): its
+   * length is read again before each item, and each item is held once it is taken. */
+  for (; status == 0 && i < PySequence_Fast_GET_SIZE(items); ++i) {
+    if (i == INT_MAX) {
+      PyErr_Format(PyExc_OverflowError,
+                   "vintrel.evaluate_many: rows[%zd] has more arguments than an argument vector can count", row_index);
       status = -1;
-      break;
+    } else {
+      status = chunk_add_argument(chunk, PySequence_Fast_GET_ITEM(items, i), row_index, i);
     }
-    PyObject *item = Py_NewRef(PySequence_Fast_GET_ITEM(items, i));
-    ArgumentBytes bytes;
-    status = argument_bytes(item, where, row_index, i, &bytes);
-    if (status == 0) {
-      status = chunk_add_argument(chunk, &bytes);
-      Py_XDECREF(bytes.holder);
-    }
-    Py_DECREF(item);
   }
   Py_DECREF(items);
   if (status < 0) {
-    chunk->text_used = text_before;
-    chunk->arguments = arguments_before;
     return -1;
   }
   chunk->rows += 1;
@@ -658,9 +686,6 @@ static int chunk_add_row(Chunk *chunk, PyObject *row, Py_ssize_t row_index)
  * buffer cannot grow. */
 static int chunk_evaluate(Chunk *chunk)
 {
-  for (size_t i = 0; i < chunk->arguments; ++i) {
-    chunk->argv[i] = chunk->text + chunk->offsets[i];
-  }
   size_t used = 0;
   for (size_t row = 0; row < chunk->rows; ++row) {
     const int argc = (int)(chunk->first[row + 1] - chunk->first[row]);
@@ -708,26 +733,32 @@ static PyObject *evaluate_many(PyObject *module, PyObject *rows)
     return NULL;
   }
   PyObject *results = PyList_New(0);
-  if (results == NULL) {
-    Py_DECREF(iterator);
-    return NULL;
-  }
   Chunk *chunk = PyMem_RawCalloc(1, sizeof *chunk);
-  if (chunk == NULL) {
+  if (results == NULL || chunk == NULL) {
     Py_DECREF(iterator);
-    Py_DECREF(results);
+    Py_XDECREF(results);
+    PyMem_RawFree(chunk);
     return PyErr_NoMemory();
   }
+  /* Room for the first chunk's arguments, from the number of rows where it is known, so
+   * that the arrays seldom grow. */
+  const Py_ssize_t hint = PyObject_LengthHint(rows, ROWS_GUESSED);
+  if (hint < 0) {
+    goto failed;
+  }
+  const size_t expected = (size_t)(hint < CHUNK_ROWS ? hint : CHUNK_ROWS) * EXPECTED_ARGUMENTS;
+  if (reserve((void **)&chunk->held, &chunk->held_capacity, expected, sizeof *chunk->held) < 0 ||
+      reserve((void **)&chunk->argv, &chunk->argv_capacity, expected, sizeof *chunk->argv) < 0) {
+    PyErr_NoMemory();
+    goto failed;
+  }
   Py_ssize_t row_index = 0;
-  int finished = 0;
-  while (!finished) {
-    chunk->rows = 0;
-    chunk->arguments = 0;
-    chunk->text_used = 0;
-    while (chunk->rows < CHUNK_ROWS && chunk->text_used < CHUNK_BYTES) {
+  int more = 1;
+  while (more) {
+    while (chunk->rows < CHUNK_ROWS && chunk->bytes < CHUNK_BYTES) {
       PyObject *row = PyIter_Next(iterator);
       if (row == NULL) {
-        finished = 1;
+        more = 0;
         break;
       }
       const int added = chunk_add_row(chunk, row, row_index++);
@@ -753,15 +784,14 @@ static PyObject *evaluate_many(PyObject *module, PyObject *rows)
     if (chunk_append_results(chunk, state, results) < 0) {
       goto failed;
     }
+    chunk_clear(chunk);
   }
   chunk_free(chunk);
-  PyMem_RawFree(chunk);
   Py_DECREF(iterator);
   return results;
 
 failed:
   chunk_free(chunk);
-  PyMem_RawFree(chunk);
   Py_DECREF(iterator);
   Py_DECREF(results);
   return NULL;
