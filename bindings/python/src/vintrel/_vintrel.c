@@ -29,9 +29,11 @@
 #define ARGUMENTS_ON_STACK 16
 /* evaluate_many releases the GIL once per chunk: this many rows, or fewer when their
  * arguments' bytes pass CHUNK_BYTES (the copies of mutable arguments live as long as
- * their chunk). */
-#define CHUNK_ROWS 1024
-#define CHUNK_BYTES (1024 * 1024)
+ * their chunk). A chunk's arrays stay well below the size from which the C library gives
+ * freed memory back to the system (128 KiB), which would make every call fault its pages
+ * in again. */
+#define CHUNK_ROWS 256
+#define CHUNK_BYTES (256 * 1024)
 /* evaluate_many makes room for this many arguments per row at first, and for the rows'
  * count where it is known (else ROWS_GUESSED); longer rows make the arrays grow. */
 #define EXPECTED_ARGUMENTS 8
@@ -384,20 +386,13 @@ static PyObject *copy_of_buffer(PyObject *object, const char *where, Py_ssize_t 
   return copy;
 }
 
-/* The index of the first NUL among size bytes, or -1. Arguments are mostly short, and a
- * loop costs less than a call of memchr for them. */
+/* The index of the first NUL among the size bytes at data, or -1. Every argument's bytes
+ * are followed by a NUL here (a str's, bytes', bytearray's and a copy's), so the length
+ * up to the first NUL tells: strlen costs less than a loop, or memchr, for short ones. */
 static inline Py_ssize_t find_nul(const char *data, Py_ssize_t size)
 {
-  if (size > 32) {
-    const char *nul = memchr(data, 0, (size_t)size);
-    return nul == NULL ? -1 : nul - data;
-  }
-  for (Py_ssize_t i = 0; i < size; ++i) {
-    if (data[i] == '\0') {
-      return i;
-    }
-  }
-  return -1;
+  const size_t length = strlen(data);
+  return length < (size_t)size ? (Py_ssize_t)length : -1;
 }
 
 /* The bytes of an argument for which holds_own_bytes() is true, or of the copy made by
@@ -597,15 +592,22 @@ static void chunk_free(Chunk *chunk)
   PyMem_RawFree(chunk);
 }
 
-/* Adds one argument to the chunk; 0, or -1 with an exception set. */
-static int chunk_add_argument(Chunk *chunk, PyObject *item, Py_ssize_t row_index, Py_ssize_t index)
+/* Makes room for count more arguments in the chunk; 0, or -1 with an exception set. */
+static int chunk_reserve(Chunk *chunk, size_t count)
 {
-  static const char where[] = "vintrel.evaluate_many";
-  if (reserve((void **)&chunk->held, &chunk->held_capacity, chunk->arguments + 1, sizeof *chunk->held) < 0 ||
-      reserve((void **)&chunk->argv, &chunk->argv_capacity, chunk->arguments + 1, sizeof *chunk->argv) < 0) {
+  const size_t need = chunk->arguments + count;
+  if (reserve((void **)&chunk->held, &chunk->held_capacity, need, sizeof *chunk->held) < 0 ||
+      reserve((void **)&chunk->argv, &chunk->argv_capacity, need, sizeof *chunk->argv) < 0) {
     PyErr_NoMemory();
     return -1;
   }
+  return 0;
+}
+
+/* Adds one argument to the chunk, which has room for it; 0, or -1 with an exception set. */
+static int chunk_add_argument(Chunk *chunk, PyObject *item, Py_ssize_t row_index, Py_ssize_t index)
+{
+  static const char where[] = "vintrel.evaluate_many";
   ArgumentBytes bytes;
   PyObject *holder = NULL;
   if (PyUnicode_CheckExact(item) && PyUnicode_IS_COMPACT_ASCII(item)) {
@@ -660,16 +662,22 @@ static int chunk_add_row(Chunk *chunk, PyObject *row, Py_ssize_t row_index)
   if (items == NULL) {
     return PyErr_ExceptionMatches(PyExc_TypeError) ? (PyErr_Clear(), raise_not_a_row(row, row_index)) : -1;
   }
-  int status = 0;
-  Py_ssize_t i = 0;
+  Py_ssize_t reserved = PySequence_Fast_GET_SIZE(items);
+  int status = chunk_reserve(chunk, (size_t)reserved);
   /* A list can change while its items are read (an item's __buffer__ may run code): its
    * length is read again before each item, and each item is held once it is taken. */
-  for (; status == 0 && i < PySequence_Fast_GET_SIZE(items); ++i) {
+  for (Py_ssize_t i = 0; status == 0 && i < PySequence_Fast_GET_SIZE(items); ++i) {
     if (i == INT_MAX) {
       PyErr_Format(PyExc_OverflowError,
                    "vintrel.evaluate_many: rows[%zd] has more arguments than an argument vector can count", row_index);
       status = -1;
-    } else {
+      break;
+    }
+    if (i == reserved) {  /* the list grew meanwhile */
+      status = chunk_reserve(chunk, 1);
+      reserved += 1;
+    }
+    if (status == 0) {
       status = chunk_add_argument(chunk, PySequence_Fast_GET_ITEM(items, i), row_index, i);
     }
   }
