@@ -117,3 +117,46 @@ def test_evaluate_many_takes_any_iterable_of_rows():
     # Several chunks, and rows whose lines pass the stack's buffer.
     rows = [["+", str(i), "1"] if i % 7 else ["assign", "x" * i] for i in range(5000)]
     assert vintrel.evaluate_many(rows) == [vintrel.evaluate(*row) for row in rows]
+
+
+class Rows:
+    """Rows whose __length_hint__ is wrong, as it may be: the list is made that long first."""
+
+    def __init__(self, rows, hint):
+        self.rows, self.hint = rows, hint
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        if not self.rows:
+            raise StopIteration
+        return self.rows.pop(0)
+
+    def __length_hint__(self):
+        return self.hint
+
+
+@pytest.mark.parametrize("hint", [0, 2, 3, 1000])
+def test_evaluate_many_whatever_the_length_hint(hint):
+    rows = [["+", "1", str(i)] for i in range(3)]
+    assert vintrel.evaluate_many(Rows(list(rows), hint)) == [vintrel.evaluate(*row) for row in rows]
+
+
+def test_the_unfinished_results_are_out_of_the_garbage_collectors_reach():
+    # The rows' own code may ask the collector for every object it tracks and read them:
+    # the list of results, made ahead with empty places, must not be among them.
+    import gc
+
+    def rows():
+        for i in range(300):
+            if i < 3:
+                for seen in gc.get_objects():
+                    if type(seen) is list:
+                        for _ in seen:
+                            pass
+            yield ["+", str(i), "1"]
+
+    results = vintrel.evaluate_many(rows())
+    assert [r.line for r in results[:2]] == ["result=1&copyright=Brellwin", "result=2&copyright=Brellwin"]
+    assert len(results) == 300 and gc.is_tracked(results)

@@ -653,14 +653,18 @@ static int raise_not_a_row(PyObject *row, Py_ssize_t row_index)
 /* Adds one row (a sequence of arguments) to the chunk; 0, or -1 with an exception set. */
 static int chunk_add_row(Chunk *chunk, PyObject *row, Py_ssize_t row_index)
 {
-  /* A str or bytes is itself a sequence, of characters or integers: as a row it would be
-   * split into one-character arguments, which is never what was meant. */
-  if (PyUnicode_Check(row) || PyObject_CheckBuffer(row)) {
+  PyObject *items;
+  if (PyList_CheckExact(row) || PyTuple_CheckExact(row)) {
+    items = Py_NewRef(row);  /* the usual rows, read as they are */
+  } else if (PyUnicode_Check(row) || PyObject_CheckBuffer(row)) {
+    /* A str or bytes is itself a sequence, of characters or integers: as a row it would
+     * be split into one-character arguments, which is never what was meant. */
     return raise_not_a_row(row, row_index);
-  }
-  PyObject *items = PySequence_Fast(row, "");
-  if (items == NULL) {
-    return PyErr_ExceptionMatches(PyExc_TypeError) ? (PyErr_Clear(), raise_not_a_row(row, row_index)) : -1;
+  } else {
+    items = PySequence_Fast(row, "");
+    if (items == NULL) {
+      return PyErr_ExceptionMatches(PyExc_TypeError) ? (PyErr_Clear(), raise_not_a_row(row, row_index)) : -1;
+    }
   }
   Py_ssize_t reserved = PySequence_Fast_GET_SIZE(items);
   int status = chunk_reserve(chunk, (size_t)reserved);
@@ -712,9 +716,10 @@ static int chunk_evaluate(Chunk *chunk)
   return 0;
 }
 
-/* Appends a Result for each row of the evaluated chunk to results; 0, or -1 with an
- * exception set. */
-static int chunk_append_results(const Chunk *chunk, const ModuleState *state, PyObject *results)
+/* Puts a Result for each row of the evaluated chunk into results from *filled on: into
+ * the places made ahead while there are any, then appended. 0, or -1 with an exception
+ * set. */
+static int chunk_store_results(const Chunk *chunk, const ModuleState *state, PyObject *results, Py_ssize_t *filled)
 {
   size_t at = 0;
   for (size_t row = 0; row < chunk->rows; ++row) {
@@ -723,11 +728,16 @@ static int chunk_append_results(const Chunk *chunk, const ModuleState *state, Py
     if (result == NULL) {
       return -1;
     }
-    const int appended = PyList_Append(results, result);
-    Py_DECREF(result);
-    if (appended < 0) {
-      return -1;
+    if (*filled < PyList_GET_SIZE(results)) {
+      PyList_SET_ITEM(results, *filled, result);
+    } else {
+      const int appended = PyList_Append(results, result);
+      Py_DECREF(result);
+      if (appended < 0) {
+        return -1;
+      }
     }
+    *filled += 1;
     at += chunk->length[row];
   }
   return 0;
@@ -740,7 +750,15 @@ static PyObject *evaluate_many(PyObject *module, PyObject *rows)
   if (iterator == NULL) {
     return NULL;
   }
-  PyObject *results = PyList_New(0);
+  /* The number of rows where it is known (else ROWS_GUESSED): the results' list is made
+   * that long at once, and the chunk's arrays have room for the first chunk's arguments,
+   * so that they seldom grow. */
+  const Py_ssize_t hint = PyObject_LengthHint(rows, ROWS_GUESSED);
+  if (hint < 0) {
+    Py_DECREF(iterator);
+    return NULL;
+  }
+  PyObject *results = PyList_New(hint);
   Chunk *chunk = PyMem_RawCalloc(1, sizeof *chunk);
   if (results == NULL || chunk == NULL) {
     Py_DECREF(iterator);
@@ -748,16 +766,13 @@ static PyObject *evaluate_many(PyObject *module, PyObject *rows)
     PyMem_RawFree(chunk);
     return PyErr_NoMemory();
   }
-  /* Room for the first chunk's arguments, from the number of rows where it is known, so
-   * that the arrays seldom grow. */
-  const Py_ssize_t hint = PyObject_LengthHint(rows, ROWS_GUESSED);
-  if (hint < 0) {
-    goto failed;
-  }
+  /* results[filled:] are places still empty (NULL): until they are filled, the list is
+   * kept from the garbage collector, whose gc.get_objects() would hand it to Python code
+   * that the rows may run. */
+  Py_ssize_t filled = 0;
+  PyObject_GC_UnTrack(results);
   const size_t expected = (size_t)(hint < CHUNK_ROWS ? hint : CHUNK_ROWS) * EXPECTED_ARGUMENTS;
-  if (reserve((void **)&chunk->held, &chunk->held_capacity, expected, sizeof *chunk->held) < 0 ||
-      reserve((void **)&chunk->argv, &chunk->argv_capacity, expected, sizeof *chunk->argv) < 0) {
-    PyErr_NoMemory();
+  if (chunk_reserve(chunk, expected) < 0) {
     goto failed;
   }
   Py_ssize_t row_index = 0;
@@ -789,13 +804,19 @@ static PyObject *evaluate_many(PyObject *module, PyObject *rows)
       PyErr_NoMemory();
       goto failed;
     }
-    if (chunk_append_results(chunk, state, results) < 0) {
+    if (chunk_store_results(chunk, state, results, &filled) < 0) {
       goto failed;
     }
     chunk_clear(chunk);
   }
   chunk_free(chunk);
   Py_DECREF(iterator);
+  /* Fewer rows than the hint: the empty places go. */
+  if (filled < PyList_GET_SIZE(results) && PyList_SetSlice(results, filled, PyList_GET_SIZE(results), NULL) < 0) {
+    Py_DECREF(results);
+    return NULL;
+  }
+  PyObject_GC_Track(results);
   return results;
 
 failed:
