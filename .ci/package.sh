@@ -8,7 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
 
-apt-get install -y -qq --no-install-recommends man-db groff-base lintian dpkg-dev git >/dev/null
+# The Python tools make python3-vintrel and the Python release files too.
+apt-get install -y -qq --no-install-recommends man-db groff-base lintian dpkg-dev git python3 python3-dev \
+  python3-build python3-setuptools python3-wheel >/dev/null
 
 commit=$(git rev-parse HEAD)
 if [[ -n $(git status --porcelain --untracked-files=no) ]]; then
@@ -33,7 +35,7 @@ second="$work/elsewhere/two/build/package"
 
 echo "== packages: the two builds are bit-identical"
 packages=()
-for file in "$first"/*.deb "$first"/*.tar.gz; do
+for file in "$first"/*.deb "$first"/*.tar.gz "$first"/*.whl; do
   packages+=("$file")
   name=${file##*/}
   if ! cmp -s "$file" "$second/$name"; then
@@ -52,8 +54,9 @@ for file in "$first"/*.deb "$first"/*.tar.gz; do
     exit 1
   fi
 done
-[[ $(ls "$first"/*.deb "$first"/*.tar.gz | wc -l) -eq $(ls "$second"/*.deb "$second"/*.tar.gz | wc -l) ]]
-(cd "$first" && sha256sum -- *.deb *.tar.gz)
+[[ $(ls "$first"/*.deb "$first"/*.tar.gz "$first"/*.whl | wc -l) -eq \
+  $(ls "$second"/*.deb "$second"/*.tar.gz "$second"/*.whl | wc -l) ]]
+(cd "$first" && sha256sum -- *.deb *.tar.gz *.whl)
 
 echo "== packages: the manual pages render without a warning"
 for page in vintrel.1 vintrel-batch.1; do
@@ -114,6 +117,17 @@ for package in "${names[@]}"; do
   [[ -f /usr/share/doc/$package/copyright && -f /usr/share/doc/$package/changelog.gz ]]
 done
 
+if [[ " ${names[*]} " == *" python3-vintrel "* ]]; then
+  # The system's python3, from a folder without the sources: the package's module.
+  status=0
+  line=$(cd / && /usr/bin/python3 -m vintrel + 7 5) || status=$?
+  echo "python3 -m vintrel + 7 5 -> '$line' [$status]"
+  [[ $line == "result=12&copyright=Brellwin" && $status -eq 0 ]]
+  (cd / && /usr/bin/python3 -c 'import vintrel, sys; sys.exit(vintrel.__file__ != "/usr/lib/python3/dist-packages/vintrel/__init__.py" or vintrel.evaluate("gt", "10", "9.5").status != 1)')
+  # postinst byte-compiled the modules.
+  ls /usr/lib/python3/dist-packages/vintrel/__pycache__/__init__.*.pyc >/dev/null
+fi
+
 if [[ " ${names[*]} " == *" libvintrel-dev "* ]]; then
   libdir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
   for file in /usr/include/vintrel/vintrel.h "$libdir/libvintrel.a" "$libdir/pkgconfig/vintrel.pc" \
@@ -134,4 +148,5 @@ for package in "${names[@]}"; do
   if dpkg -s "$package" >/dev/null 2>&1; then echo "$package is still installed"; exit 1; fi
 done
 ! (PATH=$system_path && command -v vintrel >/dev/null) || { echo "vintrel is still on PATH after removal"; exit 1; }
+[[ ! -e /usr/lib/python3/dist-packages/vintrel ]] || { echo "python3-vintrel left /usr/lib/python3/dist-packages/vintrel"; exit 1; }
 echo "packages: ${names[*]} installed, checked and removed"

@@ -9,6 +9,13 @@
 #   library     -> libvintrelN      the shared library (N: the major version)
 #   development -> libvintrel-dev   header, static library, .so link, CMake and
 #                                   pkg-config files, vintrel(3)
+#   python      -> python3-vintrel  the Python package (bindings/python) for the system's
+#                                   python3, from the wheel that setuptools builds against
+#                                   this tree's libvintrel.a; the source distribution and
+#                                   the wheel are kept beside the packages as release
+#                                   files. Left out, with the reason, when Debian's
+#                                   python3-build, python3-setuptools, python3-wheel or
+#                                   python3-dev is missing.
 #
 # Each component is installed with `cmake --install --component` into
 # BUILD_DIR/deb/debian/<package>, then brought to the Debian conventions: manual pages
@@ -147,15 +154,59 @@ package_for() {
     runtime) echo vintrel ;;
     library) echo "libvintrel$major" ;;
     development) echo libvintrel-dev ;;
+    python) echo python3-vintrel ;;
   esac
 }
 
+# The Python package's files in root/usr/lib/python3/dist-packages, from a wheel built
+# with Debian's python3 against this tree's libvintrel.a; the source distribution
+# (written again like the other archives) and the wheel go to OUT_DIR. Returns 1, saying
+# why, when Debian's Python tools for it are missing.
+python=/usr/bin/python3
+install_python_package() {
+  local root=$1 dist="$work/python"
+  if ! $python -c 'import build, setuptools, wheel' 2>/dev/null; then
+    echo "deb: no python3-build, python3-setuptools or python3-wheel: no python3-vintrel package"
+    return 1
+  fi
+  if ! $python -c 'import os, sys, sysconfig; sys.exit(not os.path.isfile(sysconfig.get_path("include") + "/Python.h"))'; then
+    echo "deb: no Python.h (python3-dev): no python3-vintrel package"
+    return 1
+  fi
+  rm -rf "$dist" "$out"/vintrel-"$version".tar.gz* "$out"/vintrel-"$version"-*.whl*
+  VINTREL_LIBRARY_BUILD=$build $python -m build --no-isolation --outdir "$dist" "$source_dir/bindings/python" \
+    >"$work/python.log" 2>&1 || { cat "$work/python.log"; exit 1; }
+  bash "$source_dir/packaging/repack-tarball.sh" "$dist"/vintrel-"$version".tar.gz
+  local file
+  for file in "$dist"/vintrel-"$version".tar.gz "$dist"/vintrel-"$version"-*.whl; do
+    cp "$file" "$out/"
+    (cd "$out" && sha256sum "${file##*/}" >"${file##*/}.sha256")
+  done
+  local site="$root/usr/lib/python3/dist-packages"
+  mkdir -p "$site"
+  $python -m zipfile -e "$dist"/vintrel-"$version"-*.whl "$site"
+  # dpkg owns the files, not pip (without RECORD, pip leaves them alone); the license is
+  # in the copyright file.
+  rm -f "$site"/vintrel-"$version".dist-info/{RECORD,LICENSE}
+  local versions
+  versions=$($python -c 'import sys; v = sys.version_info; print(f"python3 (>= {v[0]}.{v[1]}~), python3 (<< {v[0]}.{v[1] + 1})")')
+  echo "python3:Depends=$versions" >>"$work/debian/python3-vintrel.substvars"
+  install -m 0755 "$source_dir/packaging/deb/python3-vintrel.postinst" "$root/DEBIAN/postinst"
+  install -m 0755 "$source_dir/packaging/deb/python3-vintrel.prerm" "$root/DEBIAN/prerm"
+}
+
 made=()
-for component in runtime library development; do
+for component in runtime library development python; do
   package=$(package_for "$component")
   root="$work/debian/$package"
   rm -f "$out/${package}"_*.deb "$out/${package}"_*.deb.sha256 # from an earlier run
-  DESTDIR="$root" cmake --install "$build" --component "$component" --prefix /usr --strip >/dev/null
+  : >"$work/debian/$package.substvars"
+  if [[ $component == python ]]; then
+    mkdir -p "$root/DEBIAN"
+    install_python_package "$root" || { rm -rf "$root"; continue; }
+  else
+    DESTDIR="$root" cmake --install "$build" --component "$component" --prefix /usr --strip >/dev/null
+  fi
   if [[ -z $(find "$root" -mindepth 1 ! -type d -print -quit 2>/dev/null) ]]; then
     echo "deb: component $component installs nothing: no $package package"
     rm -rf "$root"
@@ -234,7 +285,6 @@ for component in runtime library development; do
   while IFS= read -r -d '' file; do
     if is_elf "$file" && ! is_static_elf "$file"; then dynamic+=("$file"); fi
   done < <(find "$root/usr" -type f -print0 | sort -z)
-  : >"$work/debian/$package.substvars"
   if [[ ${#dynamic[@]} -gt 0 ]]; then
     (cd "$work" && dpkg-shlibdeps -T"debian/$package.substvars" "${dynamic[@]}")
   fi
@@ -251,6 +301,9 @@ for component in runtime library development; do
   (cd "$root" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | sort -z | xargs -0 -r md5sum) \
     >"$root/DEBIAN/md5sums"
   chmod 0644 "$root"/DEBIAN/*
+  for script in postinst prerm; do
+    if [[ -f $root/DEBIAN/$script ]]; then chmod 0755 "$root/DEBIAN/$script"; fi
+  done
 
   find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
   deb="$out/${package}_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb"
