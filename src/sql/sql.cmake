@@ -1,0 +1,25 @@
+# The SQL faces of libvintrel, one folder per database: a SQLite loadable extension
+# (sqlite/) and a PostgreSQL extension (postgresql/). Each is a module loaded by the
+# database, calling vintrel_evaluate from libvintrel's archive linked into it, so that
+# nothing but the C library is needed where it is loaded. Each is built when its option
+# is on and the database's development files are found; the configure says which.
+# Included from src/CMakeLists.txt after library/library.cmake.
+enable_language(C)
+
+# vintrel_sql_module(<target> <version script>): a module that exports only what its
+# database looks up (the script), keeps the library's symbols to itself so that another
+# libvintrel in the same process never takes their place, and loads with read-only
+# relocations.
+function(vintrel_sql_module target map)
+  set_target_properties(${target} PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
+                                             LINK_DEPENDS "${map}")
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${map}" "LINKER:--exclude-libs,ALL"
+                      "LINKER:--as-needed" "LINKER:-z,relro" "LINKER:-z,now")
+endfunction()
+
+if(VINTREL_BUILD_SQLITE)
+  include("${CMAKE_CURRENT_LIST_DIR}/sqlite/sqlite.cmake")
+endif()
+if(VINTREL_BUILD_POSTGRESQL)
+  include("${CMAKE_CURRENT_LIST_DIR}/postgresql/postgresql.cmake")
+endif()

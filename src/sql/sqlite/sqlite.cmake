@@ -1,0 +1,23 @@
+# The SQLite extension vintrel.so: vintrel() and vintrel_status() over libvintrel's C API,
+# with the library's position-independent archive linked in, so that the extension needs
+# no libvintrel.so where it is loaded. Only the loader's entry point is exported.
+# Included from src/sql/sql.cmake when VINTREL_BUILD_SQLITE is on.
+find_path(VINTREL_SQLITE_INCLUDE_DIR sqlite3ext.h DOC "Folder of SQLite's sqlite3ext.h")
+if(NOT VINTREL_SQLITE_INCLUDE_DIR)
+  message(STATUS "SQLite extension: not built, sqlite3ext.h not found (apt-get install libsqlite3-dev adds it)")
+  return()
+endif()
+
+add_library(vintrel_sqlite MODULE "${CMAKE_CURRENT_LIST_DIR}/vintrel_sqlite.c")
+target_include_directories(vintrel_sqlite SYSTEM PRIVATE "${VINTREL_SQLITE_INCLUDE_DIR}")
+target_link_libraries(vintrel_sqlite PRIVATE vintrel_static vintrel::warnings)
+# The file name vintrel.so makes SQLite look for sqlite3_vintrel_init.
+set_target_properties(vintrel_sqlite PROPERTIES OUTPUT_NAME vintrel PREFIX "" LIBRARY_OUTPUT_DIRECTORY
+                                                "${PROJECT_BINARY_DIR}/sql/sqlite")
+vintrel_sql_module(vintrel_sqlite "${CMAKE_CURRENT_LIST_DIR}/vintrel_sqlite.map")
+
+set(VINTREL_SQLITE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/sqlite3" CACHE STRING
+    "Where cmake --install puts the SQLite extension vintrel.so (relative: under the prefix)")
+install(TARGETS vintrel_sqlite LIBRARY DESTINATION "${VINTREL_SQLITE_INSTALL_DIR}" COMPONENT sqlite)
+message(STATUS "SQLite extension: built, installed as ${VINTREL_SQLITE_INSTALL_DIR}/vintrel.so")
+set(VINTREL_SQLITE_BUILT ON)
