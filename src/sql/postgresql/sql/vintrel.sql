@@ -26,9 +26,11 @@ SELECT vintrel('gt', VARIADIC ARRAY[]::text[]);
 SELECT vintrel('gt', 9.5::text, 10::text), vintrel('gt', 1e3::float8::text, '999.5');
 SELECT vintrel('rounddown', 3000000000::bigint::text);
 
--- NULL: a NULL function name, operand or array gives NULL.
+-- NULL: a NULL function name, operand, array or array element gives NULL.
 SELECT vintrel(NULL, '1', '2') IS NULL AS name, vintrel('gt', NULL, '2') IS NULL AS operand,
-       vintrel_status('gt', '1', NULL) IS NULL AS status, vintrel('gt', VARIADIC NULL::text[]) IS NULL AS array;
+       vintrel_status('gt', '1', NULL) IS NULL AS status, vintrel('gt', VARIADIC NULL::text[]) IS NULL AS array,
+       vintrel_status('gt', VARIADIC ARRAY['1', NULL]) IS NULL AS element,
+       vintrel('assign'::bytea, NULL::bytea) IS NULL AS bytes;
 
 -- Bytes: the bytea functions take and give bytes that need not be valid UTF-8.
 SELECT vintrel('\x61737369676e'::bytea, '\xff80'::bytea, '\x76'::bytea);

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The PostgreSQL extension in a real server of its own:
+#
+#   postgresql_test.sh <build folder> <vectors.tsv from vectors.py>
+#
+# Installs the extension from the build folder into the server's folders (as root, with
+# cmake --install --component postgresql --prefix /usr; as another user the files must be
+# there already, the same as the build's), starts a server with initdb and pg_ctl in a
+# temporary folder, listening only on a Unix socket there (run by the user nobody when
+# this runs as root, since the server refuses root), then:
+#   - the regression suite of src/sql/postgresql (sql/, expected/) through pg_regress;
+#   - every vector through the bytea functions, and those that are UTF-8 through the text
+#     ones: the executable's line and status;
+#   - a table of a million rows made of the vectors, evaluated by a parallel plan (two
+#     workers, the plan checked): the answers per vector equal the executable's.
+# The server is stopped and its folder removed at the end, also when a step fails.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+vectors=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+export LC_ALL=C
+
+pg_config=${PG_CONFIG:-pg_config}
+bindir=$("$pg_config" --bindir)
+pkglibdir=$("$pg_config" --pkglibdir)
+sharedir=$("$pg_config" --sharedir)
+pg_regress=$(dirname "$("$pg_config" --pgxs)")/../test/regress/pg_regress
+echo "postgresql: $("$pg_config" --version), $bindir"
+
+echo "== postgresql: the extension in $pkglibdir and $sharedir/extension"
+if [[ $(id -u) -eq 0 ]]; then
+  cmake --install "$build" --component postgresql --prefix /usr
+fi
+for file in "$build/sql/postgresql/vintrel.so:$pkglibdir/vintrel.so" \
+  "$source_dir/src/sql/postgresql/vintrel.control:$sharedir/extension/vintrel.control"; do
+  if ! cmp -s "${file%%:*}" "${file#*:}"; then
+    echo "postgresql: ${file#*:} is not the build's ${file%%:*}: install it first (as root:" \
+      "cmake --install $build --component postgresql --prefix /usr)"
+    exit 1
+  fi
+done
+
+work=$(mktemp -d /tmp/vintrel-postgresql.XXXXXX)
+chmod 0755 "$work"
+as_server=()
+if [[ $(id -u) -eq 0 ]]; then
+  as_server=(runuser -u nobody --)
+  chown nobody "$work"
+fi
+data=$work/data
+socket=$work
+port=54329
+stop() {
+  "${as_server[@]}" "$bindir/pg_ctl" -D "$data" -m immediate stop >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap stop EXIT
+
+echo "== postgresql: a server of its own in $work (Unix socket only)"
+"${as_server[@]}" "$bindir/initdb" -D "$data" -E UTF8 --locale=C -A trust -U postgres >"$work/initdb.log" 2>&1 \
+  || { cat "$work/initdb.log"; exit 1; }
+"${as_server[@]}" "$bindir/pg_ctl" -D "$data" -l "$work/server.log" -w \
+  -o "-c listen_addresses='' -c unix_socket_directories='$socket' -p $port -c max_parallel_workers_per_gather=2 -c fsync=off" \
+  start >/dev/null || { cat "$work/server.log"; exit 1; }
+export PGHOST=$socket PGPORT=$port PGUSER=postgres
+psql() { "$bindir/psql" -X -q -v ON_ERROR_STOP=1 "$@"; }
+
+echo "== postgresql: pg_regress over src/sql/postgresql"
+mkdir "$work/regress"
+if ! "$pg_regress" --inputdir="$source_dir/src/sql/postgresql" --outputdir="$work/regress" --bindir="$bindir" \
+  --host="$socket" --port="$port" --user=postgres --dbname=contrib_regression vintrel; then
+  cat "$work/regress/regression.diffs" 2>/dev/null || true
+  # VINTREL_PG_RESULTS=<folder> keeps what the suite printed, to review as a new expected/.
+  [[ -z ${VINTREL_PG_RESULTS:-} ]] || cp "$work/regress/results/"*.out "$VINTREL_PG_RESULTS/"
+  exit 1
+fi
+
+echo "== postgresql: the vectors against the executable's lines and statuses"
+psql -d postgres -c "CREATE DATABASE vectors" >/dev/null
+psql -d vectors <<SQL
+CREATE EXTENSION vintrel;
+CREATE TABLE raw (id int PRIMARY KEY, arguments text, line text, status int, utf8 boolean);
+\\copy raw FROM '$vectors'
+-- Each argument as bytes; the text form where every argument and the line are UTF-8.
+CREATE TABLE vectors AS
+  SELECT id, ARRAY(SELECT decode(substr(a, 2), 'hex') FROM unnest(string_to_array(arguments, ',')) WITH ORDINALITY AS u(a, o)
+                   ORDER BY o) AS arguments,
+         decode(line, 'hex') AS line, status, utf8
+  FROM raw;
+ALTER TABLE vectors ADD COLUMN text_arguments text[];
+UPDATE vectors SET text_arguments = ARRAY(SELECT convert_from(a, 'UTF8') FROM unnest(arguments) WITH ORDINALITY AS u(a, o)
+                                          ORDER BY o)
+  WHERE utf8;
+\\pset tuples_only on
+\\pset format unaligned
+SELECT 'bytea: ' || count(*) FILTER (WHERE vintrel(arguments[1], VARIADIC arguments[2:]) = line
+                                      AND vintrel_status(arguments[1], VARIADIC arguments[2:]) = status)
+       || ' of ' || count(*) || ' vectors agree with the executable' FROM vectors;
+SELECT 'text: ' || count(*) FILTER (WHERE convert_to(vintrel(text_arguments[1], VARIADIC text_arguments[2:]), 'UTF8') = line
+                                     AND vintrel_status(text_arguments[1], VARIADIC text_arguments[2:]) = status)
+       || ' of ' || count(*) || ' vectors agree with the executable' FROM vectors WHERE utf8;
+SELECT 'differs: vector ' || id || ' ' || arguments::text || ' gives '
+       || encode(vintrel(arguments[1], VARIADIC arguments[2:]), 'escape') || ' '
+       || vintrel_status(arguments[1], VARIADIC arguments[2:])
+  FROM vectors WHERE vintrel(arguments[1], VARIADIC arguments[2:]) <> line
+                  OR vintrel_status(arguments[1], VARIADIC arguments[2:]) <> status
+                  OR (utf8 AND (convert_to(vintrel(text_arguments[1], VARIADIC text_arguments[2:]), 'UTF8') <> line
+                                OR vintrel_status(text_arguments[1], VARIADIC text_arguments[2:]) <> status))
+  LIMIT 5;
+SQL
+differing=$(psql -d vectors -At -c "SELECT count(*) FROM vectors
+  WHERE vintrel(arguments[1], VARIADIC arguments[2:]) <> line OR vintrel_status(arguments[1], VARIADIC arguments[2:]) <> status
+     OR (utf8 AND (convert_to(vintrel(text_arguments[1], VARIADIC text_arguments[2:]), 'UTF8') <> line
+                   OR vintrel_status(text_arguments[1], VARIADIC text_arguments[2:]) <> status))")
+[[ $differing -eq 0 ]] || { echo "postgresql: $differing vectors differ from the executable"; exit 1; }
+
+echo "== postgresql: a million rows in a parallel plan"
+# Row i carries the text vector number i modulo their count; per vector, every row must
+# give its line and status.
+psql -d vectors <<'SQL'
+CREATE TABLE numbered AS SELECT row_number() OVER (ORDER BY id) - 1 AS k, id, text_arguments, line, status
+  FROM vectors WHERE utf8;
+CREATE TABLE million AS
+  SELECT g AS row_id, n.k, n.text_arguments AS arguments
+  FROM generate_series(0, 999999) g JOIN numbered n ON n.k = g % (SELECT count(*) FROM numbered);
+VACUUM ANALYZE million;
+SQL
+query="SELECT k, count(*) AS rows, min(line) AS low, max(line) AS high, sum(status) AS holds
+  FROM (SELECT k, vintrel(arguments[1], VARIADIC arguments[2:]) AS line,
+               vintrel_status(arguments[1], VARIADIC arguments[2:]) AS status FROM million) m
+  GROUP BY k"
+settings="SET max_parallel_workers_per_gather = 2; SET parallel_setup_cost = 0; SET parallel_tuple_cost = 0;"
+plan=$(psql -d vectors -At -c "$settings EXPLAIN (ANALYZE, COSTS OFF, TIMING OFF, SUMMARY OFF) $query")
+echo "$plan" | sed 's/^/postgresql: plan: /'
+grep -q 'Gather' <<<"$plan" && grep -q 'Workers Planned: 2' <<<"$plan" && grep -q 'Workers Launched: 2' <<<"$plan" \
+  && grep -q 'Parallel Seq Scan on million' <<<"$plan" \
+  || { echo "postgresql: the plan is not parallel with two workers"; exit 1; }
+result=$(psql -d vectors -At -F ' ' -c "$settings
+  WITH answers AS ($query)
+  SELECT count(*), sum(a.rows),
+         count(*) FILTER (WHERE convert_to(a.low, 'UTF8') = n.line AND convert_to(a.high, 'UTF8') = n.line
+                            AND a.holds = n.status * a.rows)
+  FROM answers a JOIN numbered n USING (k)")
+read -r groups rows agreeing <<<"$result"
+echo "postgresql: $rows rows in $groups vectors, $agreeing of them with the executable's line and status in every row"
+[[ $rows -eq 1000000 && $agreeing -eq $groups && $groups -gt 1000 ]]
+
+echo "postgresql: all checks passed"
