@@ -27,19 +27,6 @@ sharedir=$("$pg_config" --sharedir)
 pg_regress=$(dirname "$("$pg_config" --pgxs)")/../test/regress/pg_regress
 echo "postgresql: $("$pg_config" --version), $bindir"
 
-echo "== postgresql: the extension in $pkglibdir and $sharedir/extension"
-if [[ $(id -u) -eq 0 ]]; then
-  cmake --install "$build" --component postgresql --prefix /usr
-fi
-for file in "$build/sql/postgresql/vintrel.so:$pkglibdir/vintrel.so" \
-  "$source_dir/src/sql/postgresql/vintrel.control:$sharedir/extension/vintrel.control"; do
-  if ! cmp -s "${file%%:*}" "${file#*:}"; then
-    echo "postgresql: ${file#*:} is not the build's ${file%%:*}: install it first (as root:" \
-      "cmake --install $build --component postgresql --prefix /usr)"
-    exit 1
-  fi
-done
-
 work=$(mktemp -d /tmp/vintrel-postgresql.XXXXXX)
 chmod 0755 "$work"
 as_server=()
@@ -50,11 +37,36 @@ fi
 data=$work/data
 socket=$work
 port=54329
+installed=()
 stop() {
   "${as_server[@]}" "$bindir/pg_ctl" -D "$data" -m immediate stop >/dev/null 2>&1 || true
   rm -rf "$work"
+  [[ ${#installed[@]} -eq 0 ]] || rm -f "${installed[@]}"
 }
 trap stop EXIT
+
+echo "== postgresql: the extension in $pkglibdir and $sharedir/extension"
+# Each built file and where the server reads it.
+pairs=("$build/sql/postgresql/vintrel.so:$pkglibdir/vintrel.so")
+for file in "$source_dir"/src/sql/postgresql/vintrel.control "$source_dir"/src/sql/postgresql/vintrel--*.sql; do
+  pairs+=("$file:$sharedir/extension/${file##*/}")
+done
+differing() {
+  local pair
+  for pair in "${pairs[@]}"; do
+    if ! cmp -s "${pair%%:*}" "${pair#*:}"; then echo "${pair#*:}"; fi
+  done
+}
+if [[ $(id -u) -eq 0 && -n $(differing) ]]; then
+  # Installed for the test and removed after it; files that were there already stay.
+  cmake --install "$build" --component postgresql --prefix /usr >/dev/null
+  mapfile -t installed <"$build/install_manifest_postgresql.txt"  # its last line has no line break
+fi
+if [[ -n $(differing) ]]; then
+  echo "postgresql: not the build's files: $(differing | paste -sd' '); install them first (as root:" \
+    "cmake --install $build --component postgresql --prefix /usr)"
+  exit 1
+fi
 
 echo "== postgresql: a server of its own in $work (Unix socket only)"
 "${as_server[@]}" "$bindir/initdb" -D "$data" -E UTF8 --locale=C -A trust -U postgres >"$work/initdb.log" 2>&1 \
