@@ -3,11 +3,9 @@
 #
 #   postgresql_test.sh <build folder> <vectors.tsv from vectors.py>
 #
-# Installs the extension from the build folder into the server's folders (as root, with
-# cmake --install --component postgresql --prefix /usr; as another user the files must be
-# there already, the same as the build's), starts a server with initdb and pg_ctl in a
-# temporary folder, listening only on a Unix socket there (run by the user nobody when
-# this runs as root, since the server refuses root), then:
+# Installs the extension from the build folder into the server's folders and starts a
+# server with initdb and pg_ctl in a temporary folder, listening only on a Unix socket
+# there (tests/sql/postgresql_server.sh), then:
 #   - the regression suite of src/sql/postgresql (sql/, expected/) through pg_regress;
 #   - every vector through the bytea functions, and those that are UTF-8 through the text
 #     ones: the executable's line and status;
@@ -20,62 +18,11 @@ vectors=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 export LC_ALL=C
 
-pg_config=${PG_CONFIG:-pg_config}
-bindir=$("$pg_config" --bindir)
-pkglibdir=$("$pg_config" --pkglibdir)
-sharedir=$("$pg_config" --sharedir)
+# shellcheck source=tests/sql/postgresql_server.sh
+source "$source_dir/tests/sql/postgresql_server.sh"
 pg_regress=$(dirname "$("$pg_config" --pgxs)")/../test/regress/pg_regress
-echo "postgresql: $("$pg_config" --version), $bindir"
-
-work=$(mktemp -d /tmp/vintrel-postgresql.XXXXXX)
-chmod 0755 "$work"
-as_server=()
-if [[ $(id -u) -eq 0 ]]; then
-  as_server=(runuser -u nobody --)
-  chown nobody "$work"
-fi
-data=$work/data
-socket=$work
-port=54329
-installed=()
-stop() {
-  "${as_server[@]}" "$bindir/pg_ctl" -D "$data" -m immediate stop >/dev/null 2>&1 || true
-  rm -rf "$work"
-  [[ ${#installed[@]} -eq 0 ]] || rm -f "${installed[@]}"
-}
-trap stop EXIT
-
-echo "== postgresql: the extension in $pkglibdir and $sharedir/extension"
-# Each built file and where the server reads it.
-pairs=("$build/sql/postgresql/vintrel.so:$pkglibdir/vintrel.so")
-for file in "$source_dir"/src/sql/postgresql/vintrel.control "$source_dir"/src/sql/postgresql/vintrel--*.sql; do
-  pairs+=("$file:$sharedir/extension/${file##*/}")
-done
-differing() {
-  local pair
-  for pair in "${pairs[@]}"; do
-    if ! cmp -s "${pair%%:*}" "${pair#*:}"; then echo "${pair#*:}"; fi
-  done
-}
-if [[ $(id -u) -eq 0 && -n $(differing) ]]; then
-  # Installed for the test and removed after it; files that were there already stay.
-  cmake --install "$build" --component postgresql --prefix /usr >/dev/null
-  mapfile -t installed <"$build/install_manifest_postgresql.txt"  # its last line has no line break
-fi
-if [[ -n $(differing) ]]; then
-  echo "postgresql: not the build's files: $(differing | paste -sd' '); install them first (as root:" \
-    "cmake --install $build --component postgresql --prefix /usr)"
-  exit 1
-fi
-
-echo "== postgresql: a server of its own in $work (Unix socket only)"
-"${as_server[@]}" "$bindir/initdb" -D "$data" -E UTF8 --locale=C -A trust -U postgres >"$work/initdb.log" 2>&1 \
-  || { cat "$work/initdb.log"; exit 1; }
-"${as_server[@]}" "$bindir/pg_ctl" -D "$data" -l "$work/server.log" -w \
-  -o "-c listen_addresses='' -c unix_socket_directories='$socket' -p $port -c max_parallel_workers_per_gather=2 -c fsync=off" \
-  start >/dev/null || { cat "$work/server.log"; exit 1; }
-export PGHOST=$socket PGPORT=$port PGUSER=postgres
-psql() { "$bindir/psql" -X -q -v ON_ERROR_STOP=1 "$@"; }
+postgresql_install "$build" "$source_dir"
+postgresql_start
 
 echo "== postgresql: pg_regress over src/sql/postgresql"
 mkdir "$work/regress"
