@@ -8,6 +8,8 @@
 #   library     -> libvintrelN      the shared library (N: the major version)
 #   development -> libvintrel-dev   header, static library, .so link, CMake and
 #                                   pkg-config files, vintrel(3)
+#   sqlite      -> sqlite3-vintrel  the SQLite extension (where it is built)
+#   postgresql  -> postgresql-<major>-vintrel   the PostgreSQL extension (where it is built)
 #
 # Each component is installed with `cmake --install --component` into
 # BUILD_DIR/deb/debian/<package>, then brought to the Debian conventions: manual pages
@@ -146,11 +148,13 @@ package_for() {
     runtime) echo vintrel ;;
     library) echo "libvintrel$major" ;;
     development) echo libvintrel-dev ;;
+    sqlite) echo sqlite3-vintrel ;;
+    postgresql) echo "postgresql-$(cache_value VINTREL_POSTGRESQL_MAJOR)-vintrel" ;;
   esac
 }
 
 made=()
-for component in runtime library development; do
+for component in runtime library development sqlite postgresql; do
   package=$(package_for "$component")
   root="$work/debian/$package"
   rm -f "$out/${package}"_*.deb "$out/${package}"_*.deb.sha256 # from an earlier run

@@ -63,4 +63,5 @@ install(FILES "${CMAKE_CURRENT_LIST_DIR}/vintrel.control" ${vintrel_pg_scripts}
         DESTINATION "${VINTREL_POSTGRESQL_SHAREDIR}/extension" COMPONENT postgresql)
 message(STATUS "PostgreSQL ${VINTREL_POSTGRESQL_MAJOR} extension: built, installed in ${VINTREL_POSTGRESQL_LIBDIR} "
                "and ${VINTREL_POSTGRESQL_SHAREDIR}/extension (the server's own folders with --prefix /usr)")
-set(VINTREL_POSTGRESQL_BUILT ON)
+# For the packages (cmake/Packaging.cmake): a postgresql-<major>-vintrel package.
+set_property(GLOBAL APPEND PROPERTY VINTREL_SQL_COMPONENTS postgresql)

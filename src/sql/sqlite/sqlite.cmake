@@ -20,4 +20,5 @@ set(VINTREL_SQLITE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/sqlite3" CACHE STRING
     "Where cmake --install puts the SQLite extension vintrel.so (relative: under the prefix)")
 install(TARGETS vintrel_sqlite LIBRARY DESTINATION "${VINTREL_SQLITE_INSTALL_DIR}" COMPONENT sqlite)
 message(STATUS "SQLite extension: built, installed as ${VINTREL_SQLITE_INSTALL_DIR}/vintrel.so")
-set(VINTREL_SQLITE_BUILT ON)
+# For the packages (cmake/Packaging.cmake): a sqlite3-vintrel package.
+set_property(GLOBAL APPEND PROPERTY VINTREL_SQL_COMPONENTS sqlite)
