@@ -33,7 +33,7 @@ source tests/sql/postgresql_server.sh >/dev/null
 # Row i: two decimal texts with two places, each of about 10,000 values.
 sqlite_rows="WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $ROWS)
   INSERT INTO t SELECT printf('%d.%02d', (i * 7919) % 10007, i % 100), printf('%d.%02d', (i * 104729) % 10007, (i * 7) % 100) FROM n"
-postgresql_rows="INSERT INTO t SELECT ((i * 7919) % 10007)::text || '.' || lpad((i % 100)::text, 2, '0'),
+postgresql_rows="INSERT INTO t SELECT ((i::bigint * 7919) % 10007)::text || '.' || lpad((i % 100)::text, 2, '0'),
   ((i * 104729::bigint) % 10007)::text || '.' || lpad(((i * 7) % 100)::text, 2, '0') FROM generate_series(1, $ROWS) i"
 extension_filter="vintrel_status('gt', a, b) = 1"
 

@@ -50,27 +50,42 @@ ALTER TABLE vectors ADD COLUMN text_arguments text[];
 UPDATE vectors SET text_arguments = ARRAY(SELECT convert_from(a, 'UTF8') FROM unnest(arguments) WITH ORDINALITY AS u(a, o)
                                           ORDER BY o)
   WHERE utf8;
+-- Each vector through the three ways in: bytea (VARIADIC), text (VARIADIC), and text
+-- with its arguments listed (the first six: the rest are ignored).
+CREATE TABLE answers AS
+  SELECT id,
+         vintrel(arguments[1], VARIADIC arguments[2:]) AS bytea_line,
+         vintrel_status(arguments[1], VARIADIC arguments[2:]) AS bytea_status,
+         convert_to(vintrel(text_arguments[1], VARIADIC text_arguments[2:]), 'UTF8') AS text_line,
+         vintrel_status(text_arguments[1], VARIADIC text_arguments[2:]) AS text_status,
+         convert_to(CASE least(cardinality(text_arguments), 6)
+           WHEN 1 THEN vintrel(t[1]) WHEN 2 THEN vintrel(t[1], t[2]) WHEN 3 THEN vintrel(t[1], t[2], t[3])
+           WHEN 4 THEN vintrel(t[1], t[2], t[3], t[4]) WHEN 5 THEN vintrel(t[1], t[2], t[3], t[4], t[5])
+           WHEN 6 THEN vintrel(t[1], t[2], t[3], t[4], t[5], t[6]) END, 'UTF8') AS listed_line,
+         CASE least(cardinality(text_arguments), 6)
+           WHEN 1 THEN vintrel_status(t[1]) WHEN 2 THEN vintrel_status(t[1], t[2])
+           WHEN 3 THEN vintrel_status(t[1], t[2], t[3]) WHEN 4 THEN vintrel_status(t[1], t[2], t[3], t[4])
+           WHEN 5 THEN vintrel_status(t[1], t[2], t[3], t[4], t[5])
+           WHEN 6 THEN vintrel_status(t[1], t[2], t[3], t[4], t[5], t[6]) END AS listed_status
+  FROM vectors, LATERAL (SELECT text_arguments AS t) l;
+CREATE VIEW differing AS
+  SELECT v.id, v.arguments, v.line, v.status, a.bytea_line, a.bytea_status, a.text_line, a.text_status,
+         a.listed_line, a.listed_status
+  FROM vectors v JOIN answers a USING (id)
+  WHERE a.bytea_line <> v.line OR a.bytea_status <> v.status
+     OR (v.utf8 AND (a.text_line <> v.line OR a.text_status <> v.status
+                     OR a.listed_line <> v.line OR a.listed_status <> v.status));
 \\pset tuples_only on
 \\pset format unaligned
-SELECT 'bytea: ' || count(*) FILTER (WHERE vintrel(arguments[1], VARIADIC arguments[2:]) = line
-                                      AND vintrel_status(arguments[1], VARIADIC arguments[2:]) = status)
-       || ' of ' || count(*) || ' vectors agree with the executable' FROM vectors;
-SELECT 'text: ' || count(*) FILTER (WHERE convert_to(vintrel(text_arguments[1], VARIADIC text_arguments[2:]), 'UTF8') = line
-                                     AND vintrel_status(text_arguments[1], VARIADIC text_arguments[2:]) = status)
-       || ' of ' || count(*) || ' vectors agree with the executable' FROM vectors WHERE utf8;
-SELECT 'differs: vector ' || id || ' ' || arguments::text || ' gives '
-       || encode(vintrel(arguments[1], VARIADIC arguments[2:]), 'escape') || ' '
-       || vintrel_status(arguments[1], VARIADIC arguments[2:])
-  FROM vectors WHERE vintrel(arguments[1], VARIADIC arguments[2:]) <> line
-                  OR vintrel_status(arguments[1], VARIADIC arguments[2:]) <> status
-                  OR (utf8 AND (convert_to(vintrel(text_arguments[1], VARIADIC text_arguments[2:]), 'UTF8') <> line
-                                OR vintrel_status(text_arguments[1], VARIADIC text_arguments[2:]) <> status))
-  LIMIT 5;
+SELECT 'bytea: ' || count(*) FILTER (WHERE a.bytea_line = v.line AND a.bytea_status = v.status) || ' of ' || count(*)
+       || ' vectors agree with the executable' FROM vectors v JOIN answers a USING (id);
+SELECT 'text, VARIADIC and listed: '
+       || count(*) FILTER (WHERE a.text_line = v.line AND a.text_status = v.status
+                             AND a.listed_line = v.line AND a.listed_status = v.status)
+       || ' of ' || count(*) || ' vectors agree with the executable' FROM vectors v JOIN answers a USING (id) WHERE v.utf8;
+SELECT 'differs: ' || row_to_json(d)::text FROM differing d LIMIT 5;
 SQL
-differing=$(psql -d vectors -At -c "SELECT count(*) FROM vectors
-  WHERE vintrel(arguments[1], VARIADIC arguments[2:]) <> line OR vintrel_status(arguments[1], VARIADIC arguments[2:]) <> status
-     OR (utf8 AND (convert_to(vintrel(text_arguments[1], VARIADIC text_arguments[2:]), 'UTF8') <> line
-                   OR vintrel_status(text_arguments[1], VARIADIC text_arguments[2:]) <> status))")
+differing=$(psql -d vectors -At -c "SELECT count(*) FROM differing")
 [[ $differing -eq 0 ]] || { echo "postgresql: $differing vectors differ from the executable"; exit 1; }
 
 echo "== postgresql: a million rows in a parallel plan"

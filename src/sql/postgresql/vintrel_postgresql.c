@@ -4,6 +4,8 @@
  *
  *   vintrel(text, VARIADIC text[]) -> text       the line
  *   vintrel_status(text, VARIADIC text[]) -> int the status (0 or 1)
+ *   the same with 1 to 6 text arguments listed, which the planner prefers for a call that
+ *   lists them: the executor then builds no array per row
  *   the same over bytea, for arguments or lines that are not valid in the database's
  *   encoding, returning bytea for the line
  *
@@ -29,32 +31,55 @@ PG_MODULE_MAGIC;
 
 /* Arguments after the sixth change nothing: the executable ignores them. */
 #define MOST_ARGUMENTS 6
+/* The arguments' texts with their terminating NULs: here when they fit, else palloc'd. */
+#define ROOM_ON_STACK 1024
 
-/* The bytes of one argument as a NUL-terminated text in the current memory context; a
- * bytea with a NUL inside is refused. */
-static const char *
-argument_text(Datum value, bool bytes)
+/* The vector being gathered: its texts and the room their bytes are copied to. */
+typedef struct Vector
 {
-	if (bytes)
-	{
-		bytea	   *data = DatumGetByteaPP(value);
-		size_t		length = VARSIZE_ANY_EXHDR(data);
-		char	   *text = palloc(length + 1);
+	const char *texts[MOST_ARGUMENTS];
+	int			count;
+	char	   *room;
+	size_t		room_left;
+} Vector;
 
-		memcpy(text, VARDATA_ANY(data), length);
-		text[length] = '\0';
-		if (memchr(text, '\0', length) != NULL)
-			ereport(ERROR,
-					(errcode(ERRCODE_INVALID_PARAMETER_VALUE),
-					 errmsg("vintrel: an argument holds a NUL byte, which no command line can carry")));
-		return text;
+/* Appends one argument's bytes, NUL-terminated; a bytea with a NUL inside is refused (a
+ * text never holds one). */
+static void
+add_argument(Vector *vector, Datum value, bool bytes)
+{
+	struct varlena *data;
+	size_t		length;
+	char	   *copy;
+
+	if (vector->count == MOST_ARGUMENTS)
+		return;
+	data = bytes ? (struct varlena *) DatumGetByteaPP(value) : (struct varlena *) DatumGetTextPP(value);
+	length = VARSIZE_ANY_EXHDR(data);
+	if (bytes && memchr(VARDATA_ANY(data), '\0', length) != NULL)
+		ereport(ERROR,
+				(errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+				 errmsg("vintrel: an argument holds a NUL byte, which no command line can carry")));
+	if (length < vector->room_left)
+	{
+		copy = vector->room;
+		vector->room += length + 1;
+		vector->room_left -= length + 1;
 	}
-	return text_to_cstring(DatumGetTextPP(value));
+	else
+		copy = palloc(length + 1);
+	memcpy(copy, VARDATA_ANY(data), length);
+	copy[length] = '\0';
+	vector->texts[vector->count++] = copy;
 }
 
-/* Gathers the vector from the name and the array; false when an element is NULL. */
+/*
+ * Gathers the vector from the arguments; false when one is NULL. The VARIADIC forms get
+ * the name and an array; the forms with 2 to 6 text arguments (which spare the executor
+ * building an array per row) get each argument by itself.
+ */
 static bool
-gather(FunctionCallInfo fcinfo, bool bytes, const char *texts[MOST_ARGUMENTS], int *count)
+gather(FunctionCallInfo fcinfo, bool bytes, bool variadic, Vector *vector)
 {
 	ArrayType  *array;
 	Datum	   *elements;
@@ -62,10 +87,17 @@ gather(FunctionCallInfo fcinfo, bool bytes, const char *texts[MOST_ARGUMENTS], i
 	int			elements_count;
 	int			i;
 
-	texts[0] = argument_text(PG_GETARG_DATUM(0), bytes);
-	*count = 1;
-	if (PG_NARGS() < 2)
+	if (!variadic || PG_NARGS() < 2)
+	{
+		for (i = 0; i < PG_NARGS(); ++i)
+		{
+			if (PG_ARGISNULL(i))
+				return false;
+			add_argument(vector, PG_GETARG_DATUM(i), bytes);
+		}
 		return true;
+	}
+	add_argument(vector, PG_GETARG_DATUM(0), bytes);
 	array = PG_GETARG_ARRAYTYPE_P(1);
 	if (ARR_NDIM(array) > 1)
 		ereport(ERROR,
@@ -77,43 +109,42 @@ gather(FunctionCallInfo fcinfo, bool bytes, const char *texts[MOST_ARGUMENTS], i
 	{
 		if (nulls[i])
 			return false;
-		if (*count < MOST_ARGUMENTS)
-			texts[(*count)++] = argument_text(elements[i], bytes);
+		add_argument(vector, elements[i], bytes);
 	}
 	return true;
 }
 
 /* The line as a varlena (text or bytea: the same layout). */
 static Datum
-line_of(FunctionCallInfo fcinfo, bool bytes)
+line_of(FunctionCallInfo fcinfo, bool bytes, bool variadic)
 {
-	const char *texts[MOST_ARGUMENTS];
-	int			count;
+	char		room[ROOM_ON_STACK];
+	Vector		vector = {{NULL}, 0, room, sizeof room};
 	size_t		length;
 	int			status;
 	struct varlena *result;
 
-	if (!gather(fcinfo, bytes, texts, &count))
+	if (!gather(fcinfo, bytes, variadic, &vector))
 		PG_RETURN_NULL();
-	length = vintrel_evaluate(count, texts, NULL, 0, NULL);
+	length = vintrel_evaluate(vector.count, vector.texts, NULL, 0, NULL);
 	result = (struct varlena *) palloc(VARHDRSZ + length);
 	SET_VARSIZE(result, VARHDRSZ + length);
-	vintrel_evaluate(count, texts, VARDATA(result), length, &status);
+	vintrel_evaluate(vector.count, vector.texts, VARDATA(result), length, &status);
 	if (!bytes)
 		pg_verifymbstr(VARDATA(result), (int) length, false);
 	PG_RETURN_POINTER(result);
 }
 
 static Datum
-status_of(FunctionCallInfo fcinfo, bool bytes)
+status_of(FunctionCallInfo fcinfo, bool bytes, bool variadic)
 {
-	const char *texts[MOST_ARGUMENTS];
-	int			count;
+	char		room[ROOM_ON_STACK];
+	Vector		vector = {{NULL}, 0, room, sizeof room};
 	int			status;
 
-	if (!gather(fcinfo, bytes, texts, &count))
+	if (!gather(fcinfo, bytes, variadic, &vector))
 		PG_RETURN_NULL();
-	vintrel_evaluate(count, texts, NULL, 0, &status);
+	vintrel_evaluate(vector.count, vector.texts, NULL, 0, &status);
 	PG_RETURN_INT32(status);
 }
 
@@ -121,26 +152,40 @@ PG_FUNCTION_INFO_V1(pg_vintrel_line);
 Datum
 pg_vintrel_line(PG_FUNCTION_ARGS)
 {
-	return line_of(fcinfo, false);
+	return line_of(fcinfo, false, true);
 }
 
 PG_FUNCTION_INFO_V1(pg_vintrel_status);
 Datum
 pg_vintrel_status(PG_FUNCTION_ARGS)
 {
-	return status_of(fcinfo, false);
+	return status_of(fcinfo, false, true);
+}
+
+PG_FUNCTION_INFO_V1(pg_vintrel_line_arguments);
+Datum
+pg_vintrel_line_arguments(PG_FUNCTION_ARGS)
+{
+	return line_of(fcinfo, false, false);
+}
+
+PG_FUNCTION_INFO_V1(pg_vintrel_status_arguments);
+Datum
+pg_vintrel_status_arguments(PG_FUNCTION_ARGS)
+{
+	return status_of(fcinfo, false, false);
 }
 
 PG_FUNCTION_INFO_V1(pg_vintrel_line_bytea);
 Datum
 pg_vintrel_line_bytea(PG_FUNCTION_ARGS)
 {
-	return line_of(fcinfo, true);
+	return line_of(fcinfo, true, true);
 }
 
 PG_FUNCTION_INFO_V1(pg_vintrel_status_bytea);
 Datum
 pg_vintrel_status_bytea(PG_FUNCTION_ARGS)
 {
-	return status_of(fcinfo, true);
+	return status_of(fcinfo, true, true);
 }
