@@ -13,6 +13,9 @@ enable_language(C)
 function(vintrel_sql_module target map)
   set_target_properties(${target} PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
                                              LINK_DEPENDS "${map}")
+  # The server's error reports name the source file (__FILE__): its path inside the
+  # checkout, not where the checkout lies, so that two builds give the same bytes.
+  target_compile_options(${target} PRIVATE $<$<C_COMPILER_ID:GNU,Clang>:-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=>)
   target_link_options(${target} PRIVATE "LINKER:--version-script=${map}" "LINKER:--exclude-libs,ALL"
                       "LINKER:--as-needed" "LINKER:-z,relro" "LINKER:-z,now")
 endfunction()
