@@ -7,7 +7,8 @@
 #
 # over a table of ROWS (default 1000000) rows of two decimal texts, in SQLite (the sqlite3
 # shell, .timer) and in PostgreSQL (a server of its own, tests/sql/postgresql_server.sh;
-# without parallel workers and with two). Each query runs REPEAT (default 3) times, the
+# without parallel workers and with two; also the VARIADIC form, which builds an array per
+# row where the listed form does not). Each query runs REPEAT (default 3) times, the
 # fastest counts. Prints a Markdown table.
 #
 #   bench/sql_bench.sh          ROWS=200000 SAMPLE=500 bench/sql_bench.sh
@@ -78,7 +79,8 @@ psql -d postgres -c "CREATE EXTENSION vintrel" -c "CREATE TABLE t (a text, b tex
   -c "VACUUM ANALYZE t" >/dev/null
 version=$(psql -d postgres -At -c "SHOW server_version" | cut -d' ' -f1)
 for workers in 0 2; do
-  for query in "extension:$extension_filter" "SQL expression:CAST(a AS float8) > CAST(b AS float8)"; do
+  for query in "extension:$extension_filter" "extension, VARIADIC form:vintrel_status('gt', VARIADIC ARRAY[a, b]) = 1" \
+    "SQL expression:CAST(a AS float8) > CAST(b AS float8)"; do
     timings=$(
       {
         echo "SET max_parallel_workers_per_gather = $workers;"
