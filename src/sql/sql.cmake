@@ -6,13 +6,20 @@
 # Included from src/CMakeLists.txt after library/library.cmake.
 enable_language(C)
 
-# vintrel_sql_module(<target> <version script>): a module that exports only what its
-# database looks up (the script), keeps the library's symbols to itself so that another
-# libvintrel in the same process never takes their place, and loads with read-only
-# relocations.
-function(vintrel_sql_module target map)
-  set_target_properties(${target} PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
-                                             LINK_DEPENDS "${map}")
+# vintrel_sql_module(<target> <database> <database's include folder>): the module
+# build/sql/<database>/vintrel.so from <database>/vintrel_<database>.c, with libvintrel's
+# archive linked in. It exports only what its database looks up (the version script
+# <database>/vintrel_<database>.map), keeps the library's symbols to itself so that
+# another libvintrel in the same process never takes their place, and loads with
+# read-only relocations.
+function(vintrel_sql_module target database include_dir)
+  set(map "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${database}/vintrel_${database}.map")
+  add_library(${target} MODULE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${database}/vintrel_${database}.c")
+  target_include_directories(${target} SYSTEM PRIVATE "${include_dir}")
+  target_link_libraries(${target} PRIVATE vintrel_static vintrel::warnings)
+  set_target_properties(
+    ${target} PROPERTIES OUTPUT_NAME vintrel PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/sql/${database}"
+                         C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF LINK_DEPENDS "${map}")
   # The server's error reports name the source file (__FILE__): its path inside the
   # checkout, not where the checkout lies, so that two builds give the same bytes.
   target_compile_options(${target} PRIVATE $<$<C_COMPILER_ID:GNU,Clang>:-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=>)

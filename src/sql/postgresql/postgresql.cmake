@@ -36,12 +36,7 @@ if(NOT vintrel_pg_default STREQUAL "default_version = '${vintrel_pg_extension_ve
                       "(with vintrel--<old>--${vintrel_pg_extension_version}.sql for ALTER EXTENSION ... UPDATE)")
 endif()
 
-add_library(vintrel_postgresql MODULE "${CMAKE_CURRENT_LIST_DIR}/vintrel_postgresql.c")
-target_include_directories(vintrel_postgresql SYSTEM PRIVATE "${vintrel_pg_includedir-server}")
-target_link_libraries(vintrel_postgresql PRIVATE vintrel_static vintrel::warnings)
-set_target_properties(vintrel_postgresql PROPERTIES OUTPUT_NAME vintrel PREFIX "" LIBRARY_OUTPUT_DIRECTORY
-                                                    "${PROJECT_BINARY_DIR}/sql/postgresql")
-vintrel_sql_module(vintrel_postgresql "${CMAKE_CURRENT_LIST_DIR}/vintrel_postgresql.map")
+vintrel_sql_module(vintrel_postgresql postgresql "${vintrel_pg_includedir-server}")
 # The server's headers are written in C99 with POSIX and GNU additions (sigjmp_buf), as
 # PGXS compiles them: -std=gnu99.
 set_target_properties(vintrel_postgresql PROPERTIES C_EXTENSIONS ON)

@@ -8,13 +8,8 @@ if(NOT VINTREL_SQLITE_INCLUDE_DIR)
   return()
 endif()
 
-add_library(vintrel_sqlite MODULE "${CMAKE_CURRENT_LIST_DIR}/vintrel_sqlite.c")
-target_include_directories(vintrel_sqlite SYSTEM PRIVATE "${VINTREL_SQLITE_INCLUDE_DIR}")
-target_link_libraries(vintrel_sqlite PRIVATE vintrel_static vintrel::warnings)
 # The file name vintrel.so makes SQLite look for sqlite3_vintrel_init.
-set_target_properties(vintrel_sqlite PROPERTIES OUTPUT_NAME vintrel PREFIX "" LIBRARY_OUTPUT_DIRECTORY
-                                                "${PROJECT_BINARY_DIR}/sql/sqlite")
-vintrel_sql_module(vintrel_sqlite "${CMAKE_CURRENT_LIST_DIR}/vintrel_sqlite.map")
+vintrel_sql_module(vintrel_sqlite sqlite "${VINTREL_SQLITE_INCLUDE_DIR}")
 
 set(VINTREL_SQLITE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/sqlite3" CACHE STRING
     "Where cmake --install puts the SQLite extension vintrel.so (relative: under the prefix)")
