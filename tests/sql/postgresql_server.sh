@@ -64,11 +64,12 @@ postgresql_install() {
 
 postgresql_start() {
   echo "== postgresql: a server of its own in $work (Unix socket only)"
-  "${as_server[@]}" "$bindir/initdb" -D "$data" -E UTF8 --locale=C -A trust -U postgres >"$work/initdb.log" 2>&1 \
-    || { cat "$work/initdb.log"; exit 1; }
-  "${as_server[@]}" "$bindir/pg_ctl" -D "$data" -l "$work/server.log" -w \
-    -o "-c listen_addresses='' -c unix_socket_directories='$socket' -p $port -c fsync=off" \
-    start >/dev/null || { cat "$work/server.log"; exit 1; }
+  # From the server's folder: the user nobody may not enter the current one.
+  (cd "$work" && "${as_server[@]}" "$bindir/initdb" -D "$data" -E UTF8 --locale=C -A trust -U postgres) \
+    >"$work/initdb.log" 2>&1 || { cat "$work/initdb.log"; exit 1; }
+  (cd "$work" && "${as_server[@]}" "$bindir/pg_ctl" -D "$data" -l "$work/server.log" -w \
+    -o "-c listen_addresses='' -c unix_socket_directories='$socket' -p $port -c fsync=off" start) \
+    >/dev/null || { cat "$work/server.log"; exit 1; }
   export PGHOST=$socket PGPORT=$port PGUSER=postgres
 }
 
