@@ -44,7 +44,7 @@ bash tests/sql/postgresql_test.sh build/ci "$work/vectors.tsv"
 echo "== sql: the install components"
 for component in sqlite postgresql; do
   cmake --install build/ci --prefix "$work/$component" --component "$component" >/dev/null
-  echo "$component:" $(cd "$work/$component" && find . -type f | sed 's|^\./||' | sort)
+  echo "$component: $(cd "$work/$component" && find . -type f | sed 's|^\./||' | sort | paste -sd' ')"
 done
 major=$(pg_config --version | sed 's/^PostgreSQL \([0-9]*\).*/\1/')
 [[ -f $work/sqlite/lib/sqlite3/vintrel.so && -f $work/postgresql/lib/postgresql/$major/lib/vintrel.so \

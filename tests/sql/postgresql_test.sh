@@ -106,9 +106,9 @@ query="SELECT k, count(*) AS rows, min(line) AS low, max(line) AS high, sum(stat
 settings="SET max_parallel_workers_per_gather = 2; SET parallel_setup_cost = 0; SET parallel_tuple_cost = 0;"
 plan=$(psql -d vectors -At -c "$settings EXPLAIN (ANALYZE, COSTS OFF, TIMING OFF, SUMMARY OFF) $query")
 echo "$plan" | sed 's/^/postgresql: plan: /'
-grep -q 'Gather' <<<"$plan" && grep -q 'Workers Planned: 2' <<<"$plan" && grep -q 'Workers Launched: 2' <<<"$plan" \
-  && grep -q 'Parallel Seq Scan on million' <<<"$plan" \
-  || { echo "postgresql: the plan is not parallel with two workers"; exit 1; }
+for expected in 'Gather' 'Workers Planned: 2' 'Workers Launched: 2' 'Parallel Seq Scan on million'; do
+  grep -q "$expected" <<<"$plan" || { echo "postgresql: the plan is not parallel with two workers (no '$expected')"; exit 1; }
+done
 result=$(psql -d vectors -At -F ' ' -c "$settings
   WITH answers AS ($query)
   SELECT count(*), sum(a.rows),
