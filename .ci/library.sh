@@ -24,7 +24,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "== library: the files of each install component"
-for component in runtime library development; do
+# sqlite and postgresql: the SQL extensions, where build/ci has found their databases'
+# development files (.ci/sql.sh checks them).
+for component in runtime library development sqlite postgresql; do
+  mkdir -p "$work/$component"
   cmake --install build/ci --prefix "$work/$component" --component "$component" >/dev/null
   (cd "$work/$component" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort) >"$work/$component.files"
   echo "$component:" $(cat "$work/$component.files")
@@ -32,7 +35,7 @@ done
 cmake --install build/ci --prefix "$work/all" >/dev/null
 (cd "$work/all" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort) >"$work/all.files"
 # Every installed file belongs to exactly one component.
-if ! diff <(sort "$work"/{runtime,library,development}.files) "$work/all.files"; then
+if ! diff <(sort "$work"/{runtime,library,development,sqlite,postgresql}.files) "$work/all.files"; then
   echo "library: the components do not add up to the whole installation (above)"
   exit 1
 fi

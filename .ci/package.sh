@@ -2,15 +2,17 @@
 # Install and packages: builds the packages twice, from two clean clones of the current
 # commit in different directories, and requires bit-identical files; checks the manual
 # page and the .tar.gz, runs lintian on each .deb, then installs the .deb files, runs
-# vintrel from PATH, checks the manual pages and the development files, and removes the
-# packages again.
+# vintrel from PATH, checks the manual pages, the development files and the SQL
+# extensions (SQLite loads its own from the package), and removes the packages again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
 
-# The Python tools make python3-vintrel and the Python release files too.
+# The Python tools make python3-vintrel and the Python release files too; the SQL
+# extensions' packages need their databases' development files to be built, and
+# postgresql to be installed.
 apt-get install -y -qq --no-install-recommends man-db groff-base lintian dpkg-dev git python3 python3-dev \
-  python3-build python3-setuptools python3-wheel >/dev/null
+  python3-build python3-setuptools python3-wheel sqlite3 libsqlite3-dev postgresql postgresql-server-dev-all >/dev/null
 
 commit=$(git rev-parse HEAD)
 if [[ -n $(git status --porcelain --untracked-files=no) ]]; then
@@ -141,6 +143,19 @@ if [[ " ${names[*]} " == *" libvintrel-dev "* ]]; then
   # by a closed pipe, would fail the pipeline under pipefail.
   ldconfig -p | grep "libvintrel.so.1 " >/dev/null || { echo "libvintrel1: ldconfig does not know libvintrel.so.1"; exit 1; }
   [[ $(man -M /usr/share/man -w 3 vintrel) == /usr/share/man/man3/vintrel.3.gz ]]
+fi
+
+# The SQL extensions where the build made their packages: SQLite loads its extension from
+# the package's folder; PostgreSQL's files are where the server reads them.
+if [[ " ${names[*]} " == *" sqlite3-vintrel "* ]]; then
+  line=$(sqlite3 :memory: ".load /usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/sqlite3/vintrel" "SELECT vintrel('+', 7, 5)")
+  echo "sqlite3-vintrel: vintrel('+', 7, 5) -> '$line'"
+  [[ $line == "result=12&copyright=Brellwin" ]]
+fi
+if [[ " ${names[*]} " == *" postgresql-"*"-vintrel "* ]]; then
+  for file in "$(pg_config --pkglibdir)/vintrel.so" "$(pg_config --sharedir)/extension/vintrel.control"; do
+    [[ -f $file ]] || { echo "postgresql extension package: missing $file"; exit 1; }
+  done
 fi
 
 dpkg --purge "${names[@]}" >/dev/null

@@ -49,6 +49,13 @@ if(NOT VINTREL_FLOATING_POINT_GUARD MATCHES "^(auto|x86_64|x86_32|aarch64|s390x|
                       "or fixed, not '${VINTREL_FLOATING_POINT_GUARD}'")
 endif()
 
+# The SQL faces (src/sql/): a SQLite loadable extension and a PostgreSQL extension over
+# libvintrel. Each is built where its database's development files are found (libsqlite3-dev;
+# pg_config with the server's headers, postgresql-server-dev-*), and the configure says
+# when they are not; neither is built without VINTREL_BUILD_LIBRARY or when cross-compiling.
+option(VINTREL_BUILD_SQLITE "Build the SQLite extension where SQLite's development files are found" ON)
+option(VINTREL_BUILD_POSTGRESQL "Build the PostgreSQL extension where the server's development files are found" ON)
+
 # GoogleTest for cross builds, compiled from source with the cross compiler (Debian's
 # googletest package puts the source here); native builds use the installed GoogleTest.
 set(VINTREL_GOOGLETEST_SOURCE_DIR "/usr/src/googletest"
@@ -60,7 +67,8 @@ set(VINTREL_GOOGLETEST_SOURCE_DIR "/usr/src/googletest"
 # bindings/js).
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "wasm32")
   set(VINTREL_WASM ON)
-  foreach(switch IN ITEMS VINTREL_BUILD_TESTS VINTREL_BUILD_LIBRARY VINTREL_BUILD_FUZZERS VINTREL_BUILD_BENCH)
+  foreach(switch IN ITEMS VINTREL_BUILD_TESTS VINTREL_BUILD_LIBRARY VINTREL_BUILD_FUZZERS VINTREL_BUILD_BENCH
+                        VINTREL_BUILD_SQLITE VINTREL_BUILD_POSTGRESQL)
     set(${switch} OFF)
   endforeach()
 else()

@@ -1,5 +1,6 @@
 # Packages: a .tar.gz of the whole install tree made by CPack (a .zip for Windows), and on
-# Debian the packages vintrel, libvintrelN and libvintrel-dev, one per install component,
+# Debian the packages vintrel, libvintrelN and libvintrel-dev (and sqlite3-vintrel and
+# postgresql-<major>-vintrel where the SQL extensions are built), one per install component,
 # made by packaging/deb/build-debs.sh with dpkg-deb once CPack is done
 # (packaging/cpack-post-build.cmake).
 #
@@ -26,7 +27,14 @@ else()
   # file and changelog each package needs, so a script makes them from the components.
   find_program(VINTREL_DPKG_GENCONTROL dpkg-gencontrol)
   if(VINTREL_DPKG_GENCONTROL)
-    configure_file("${PROJECT_SOURCE_DIR}/packaging/deb/control.in" "${PROJECT_BINARY_DIR}/deb/control" @ONLY)
+    # The packages of the SQL extensions built here follow the others in the control file.
+    file(READ "${PROJECT_SOURCE_DIR}/packaging/deb/control.in" vintrel_control)
+    get_property(vintrel_sql_components GLOBAL PROPERTY VINTREL_SQL_COMPONENTS)
+    foreach(component IN LISTS vintrel_sql_components)
+      file(READ "${PROJECT_SOURCE_DIR}/packaging/deb/control-${component}.in" vintrel_stanza)
+      string(APPEND vintrel_control "\n${vintrel_stanza}")
+    endforeach()
+    file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/deb/control" CONTENT "${vintrel_control}" @ONLY)
     set(CPACK_VINTREL_BINARY_DIR "${PROJECT_BINARY_DIR}")
   else()
     message(STATUS "dpkg-gencontrol not found (package dpkg-dev): no Debian packages")

@@ -9,6 +9,8 @@
 #   library     -> libvintrelN      the shared library (N: the major version)
 #   development -> libvintrel-dev   header, static library, .so link, CMake and
 #                                   pkg-config files, vintrel(3)
+#   sqlite      -> sqlite3-vintrel  the SQLite extension (where it is built)
+#   postgresql  -> postgresql-<major>-vintrel   the PostgreSQL extension (where it is built)
 #   python      -> python3-vintrel  the Python package (bindings/python) for the system's
 #                                   python3, from the wheel that setuptools builds against
 #                                   this tree's libvintrel.a; the source distribution and
@@ -154,6 +156,8 @@ package_for() {
     runtime) echo vintrel ;;
     library) echo "libvintrel$major" ;;
     development) echo libvintrel-dev ;;
+    sqlite) echo sqlite3-vintrel ;;
+    postgresql) echo "postgresql-$(cache_value VINTREL_POSTGRESQL_MAJOR)-vintrel" ;;
     python) echo python3-vintrel ;;
   esac
 }
@@ -196,7 +200,7 @@ install_python_package() {
 }
 
 made=()
-for component in runtime library development python; do
+for component in runtime library development sqlite postgresql python; do
   package=$(package_for "$component")
   root="$work/debian/$package"
   rm -f "$out/${package}"_*.deb "$out/${package}"_*.deb.sha256 # from an earlier run

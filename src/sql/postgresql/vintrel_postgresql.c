@@ -1,0 +1,191 @@
+/*
+ * The PostgreSQL face of libvintrel: the C functions behind the extension's SQL
+ * functions (vintrel--<version>.sql):
+ *
+ *   vintrel(text, VARIADIC text[]) -> text       the line
+ *   vintrel_status(text, VARIADIC text[]) -> int the status (0 or 1)
+ *   the same with 1 to 6 text arguments listed, which the planner prefers for a call that
+ *   lists them: the executor then builds no array per row
+ *   the same over bytea, for arguments or lines that are not valid in the database's
+ *   encoding, returning bytea for the line
+ *
+ * The first argument is the function name, the array the rest of the vector that the
+ * executable receives after its own name. The SQL functions are STRICT, so a NULL name or
+ * array gives NULL before any call; a NULL element of the array gives NULL too. A NUL byte
+ * inside a bytea argument is an error: no process could receive it. A text line is checked
+ * to be valid in the database's encoding before it is returned.
+ */
+#include "postgres.h"
+
+#include "catalog/pg_type.h"
+#include "fmgr.h"
+#include "mb/pg_wchar.h"
+#include "utils/array.h"
+#include "utils/builtins.h"
+
+#include <string.h>
+
+#include <vintrel/vintrel.h>
+
+PG_MODULE_MAGIC;
+
+/* Arguments after the sixth change nothing: the executable ignores them. */
+#define MOST_ARGUMENTS 6
+/* The arguments' texts with their terminating NULs: here when they fit, else palloc'd. */
+#define ROOM_ON_STACK 1024
+
+/* The vector being gathered: its texts and the room their bytes are copied to. */
+typedef struct Vector
+{
+	const char *texts[MOST_ARGUMENTS];
+	int			count;
+	char	   *room;
+	size_t		room_left;
+} Vector;
+
+/* Appends one argument's bytes, NUL-terminated; a bytea with a NUL inside is refused (a
+ * text never holds one). */
+static void
+add_argument(Vector *vector, Datum value, bool bytes)
+{
+	struct varlena *data;
+	size_t		length;
+	char	   *copy;
+
+	if (vector->count == MOST_ARGUMENTS)
+		return;
+	data = bytes ? (struct varlena *) DatumGetByteaPP(value) : (struct varlena *) DatumGetTextPP(value);
+	length = VARSIZE_ANY_EXHDR(data);
+	if (bytes && memchr(VARDATA_ANY(data), '\0', length) != NULL)
+		ereport(ERROR,
+				(errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+				 errmsg("vintrel: an argument holds a NUL byte, which no command line can carry")));
+	if (length < vector->room_left)
+	{
+		copy = vector->room;
+		vector->room += length + 1;
+		vector->room_left -= length + 1;
+	}
+	else
+		copy = palloc(length + 1);
+	memcpy(copy, VARDATA_ANY(data), length);
+	copy[length] = '\0';
+	vector->texts[vector->count++] = copy;
+}
+
+/*
+ * Gathers the vector from the arguments; false when one is NULL. The VARIADIC forms get
+ * the name and an array; the forms with 2 to 6 text arguments (which spare the executor
+ * building an array per row) get each argument by itself.
+ */
+static bool
+gather(FunctionCallInfo fcinfo, bool bytes, bool variadic, Vector *vector)
+{
+	ArrayType  *array;
+	Datum	   *elements;
+	bool	   *nulls;
+	int			elements_count;
+	int			i;
+
+	if (!variadic || PG_NARGS() < 2)
+	{
+		for (i = 0; i < PG_NARGS(); ++i)
+		{
+			if (PG_ARGISNULL(i))
+				return false;
+			add_argument(vector, PG_GETARG_DATUM(i), bytes);
+		}
+		return true;
+	}
+	add_argument(vector, PG_GETARG_DATUM(0), bytes);
+	array = PG_GETARG_ARRAYTYPE_P(1);
+	if (ARR_NDIM(array) > 1)
+		ereport(ERROR,
+				(errcode(ERRCODE_ARRAY_SUBSCRIPT_ERROR),
+				 errmsg("vintrel: the operands must be a one-dimensional array")));
+	deconstruct_array(array, bytes ? BYTEAOID : TEXTOID, -1, false, TYPALIGN_INT, &elements, &nulls,
+					  &elements_count);
+	for (i = 0; i < elements_count; ++i)
+	{
+		if (nulls[i])
+			return false;
+		add_argument(vector, elements[i], bytes);
+	}
+	return true;
+}
+
+/* The line as a varlena (text or bytea: the same layout). */
+static Datum
+line_of(FunctionCallInfo fcinfo, bool bytes, bool variadic)
+{
+	char		room[ROOM_ON_STACK];
+	Vector		vector = {{NULL}, 0, room, sizeof room};
+	size_t		length;
+	int			status;
+	struct varlena *result;
+
+	if (!gather(fcinfo, bytes, variadic, &vector))
+		PG_RETURN_NULL();
+	length = vintrel_evaluate(vector.count, vector.texts, NULL, 0, NULL);
+	result = (struct varlena *) palloc(VARHDRSZ + length);
+	SET_VARSIZE(result, VARHDRSZ + length);
+	vintrel_evaluate(vector.count, vector.texts, VARDATA(result), length, &status);
+	if (!bytes)
+		pg_verifymbstr(VARDATA(result), (int) length, false);
+	PG_RETURN_POINTER(result);
+}
+
+static Datum
+status_of(FunctionCallInfo fcinfo, bool bytes, bool variadic)
+{
+	char		room[ROOM_ON_STACK];
+	Vector		vector = {{NULL}, 0, room, sizeof room};
+	int			status;
+
+	if (!gather(fcinfo, bytes, variadic, &vector))
+		PG_RETURN_NULL();
+	vintrel_evaluate(vector.count, vector.texts, NULL, 0, &status);
+	PG_RETURN_INT32(status);
+}
+
+PG_FUNCTION_INFO_V1(pg_vintrel_line);
+Datum
+pg_vintrel_line(PG_FUNCTION_ARGS)
+{
+	return line_of(fcinfo, false, true);
+}
+
+PG_FUNCTION_INFO_V1(pg_vintrel_status);
+Datum
+pg_vintrel_status(PG_FUNCTION_ARGS)
+{
+	return status_of(fcinfo, false, true);
+}
+
+PG_FUNCTION_INFO_V1(pg_vintrel_line_arguments);
+Datum
+pg_vintrel_line_arguments(PG_FUNCTION_ARGS)
+{
+	return line_of(fcinfo, false, false);
+}
+
+PG_FUNCTION_INFO_V1(pg_vintrel_status_arguments);
+Datum
+pg_vintrel_status_arguments(PG_FUNCTION_ARGS)
+{
+	return status_of(fcinfo, false, false);
+}
+
+PG_FUNCTION_INFO_V1(pg_vintrel_line_bytea);
+Datum
+pg_vintrel_line_bytea(PG_FUNCTION_ARGS)
+{
+	return line_of(fcinfo, true, true);
+}
+
+PG_FUNCTION_INFO_V1(pg_vintrel_status_bytea);
+Datum
+pg_vintrel_status_bytea(PG_FUNCTION_ARGS)
+{
+	return status_of(fcinfo, true, true);
+}

@@ -1,0 +1,190 @@
+#!/usr/bin/python3
+"""The SQLite extension in real SQLite: Python's sqlite3 module (Debian's /usr/bin/python3,
+whose sqlite3 may load extensions) and the sqlite3 shell's .load.
+
+    sqlite_test.py <built vintrel.so> <vectors.tsv from vectors.py> [<sqlite3 shell>]
+
+Checks, each failure named:
+  - every vector, inserted as a row (TEXT where its bytes are UTF-8, else BLOB), gives
+    through vintrel() and vintrel_status() the executable's line, byte for byte, and status;
+  - INTEGER and REAL arguments read as SQLite's own spelling of them as text; NULL gives
+    NULL; a NUL byte inside a BLOB or a TEXT is an SQL error; 0 or 7 arguments are refused;
+  - a generated column, an index and a view over the functions, also with
+    trusted_schema off (which takes innocuous functions only), and the index used by a query;
+  - a UTF-16 database gets the same answers;
+  - the shell's .load, by the file name without its suffix.
+"""
+import sqlite3
+import subprocess
+import sys
+
+ERROR_LINE_START = b"error=Invalid Data."
+failures = []
+
+
+def check(name, got, wanted):
+    if got != wanted:
+        failures.append(f"{name}: got {got!r}, wanted {wanted!r}")
+
+
+def connect(extension, encoding=None):
+    connection = sqlite3.connect(":memory:")
+    connection.text_factory = bytes  # lines that are not UTF-8 come back as they are
+    if encoding:
+        connection.execute(f"PRAGMA encoding = '{encoding}'")
+    connection.enable_load_extension(True)
+    connection.load_extension(extension)
+    connection.enable_load_extension(False)
+    return connection
+
+
+def read_vectors(path):
+    vectors = []
+    with open(path, encoding="ascii") as lines:
+        for line in lines:
+            number, arguments, answer, status, utf8 = line.rstrip("\n").split("\t")
+            vectors.append((int(number), [bytes.fromhex(a[1:]) for a in arguments.split(",")], bytes.fromhex(answer),
+                            int(status), utf8 == "t"))
+    return vectors
+
+
+def check_vectors(connection, vectors, label):
+    """Every vector as a row; the functions called with as many arguments as the row has
+    (at most 6: the executable ignores the rest)."""
+    columns = ", ".join(f"a{i}" for i in range(6))
+    connection.execute(f"CREATE TABLE vectors (id INTEGER PRIMARY KEY, n INTEGER, {columns})")
+    rows = []
+    for number, arguments, _, _, _ in vectors:
+        used = arguments[:6]
+        # TEXT where the bytes are UTF-8, so that both ways in are taken; BLOB otherwise.
+        values = []
+        for argument in used:
+            try:
+                values.append(argument.decode("utf-8"))
+            except UnicodeDecodeError:
+                values.append(argument)
+        rows.append([number, len(used)] + values + [None] * (6 - len(used)))
+    connection.executemany(f"INSERT INTO vectors VALUES (?, ?, {', '.join('?' * 6)})", rows)
+    # One CASE per function, its WHEN for each count of arguments.
+    line_cases = " ".join(f"WHEN {c} THEN vintrel({', '.join(f'a{i}' for i in range(c))})" for c in range(1, 7))
+    status_cases = " ".join(f"WHEN {c} THEN vintrel_status({', '.join(f'a{i}' for i in range(c))})"
+                            for c in range(1, 7))
+    got = {number: (line, status) for number, line, status in connection.execute(
+        f"SELECT id, CASE n {line_cases} END, CASE n {status_cases} END FROM vectors ORDER BY id")}
+    wrong = 0
+    for number, arguments, line, status, _ in vectors:
+        if got[number] != (line, status):
+            wrong += 1
+            if wrong <= 5:
+                failures.append(f"{label} vector {number} {arguments!r}: got {got[number]!r}, "
+                                f"the executable {(line, status)!r}")
+    print(f"sqlite: {label}: {len(vectors) - wrong} of {len(vectors)} vectors give the executable's line and status")
+    if wrong:
+        failures.append(f"{label}: {wrong} vectors differ")
+
+
+def check_types(connection):
+    one = lambda sql, *parameters: connection.execute(sql, parameters).fetchone()[0]
+    # INTEGER and REAL are read as SQLite writes them as text.
+    check("REAL spelling", one("SELECT CAST(9.5 AS TEXT) || ' ' || CAST(10.0 AS TEXT) || ' ' || CAST(1e20 AS TEXT)"),
+          b"9.5 10.0 1.0e+20")
+    check("gt 9.5 10", one("SELECT vintrel('gt', 9.5, 10)"), b"result=false&copyright=Brellwin")
+    check("assign of a REAL", one("SELECT vintrel('assign', 10.0)"), b"result=10.0&copyright=Brellwin")
+    check("assign of 1e20", one("SELECT vintrel('assign', 1e20)"), b"result=1.0e+20&copyright=Brellwin")
+    check("INTEGER arithmetic", one("SELECT vintrel('+', 2147483647, 1, 'sum')"),
+          b"sum=-2147483648&copyright=Brellwin")
+    check("status as INTEGER", one("SELECT typeof(vintrel_status('gt', 10, 9.5)) || vintrel_status('gt', 10, 9.5)"),
+          b"integer1")
+    check("line as TEXT", one("SELECT typeof(vintrel('+', 7, 5))"), b"text")
+    check("bound parameters", one("SELECT vintrel(?, ?, ?, ?)", "*", 6, 7.0, "n"), b"n=42&copyright=Brellwin")
+    # NULL anywhere gives NULL.
+    for sql in ("SELECT vintrel(NULL, 1, 2)", "SELECT vintrel('gt', NULL, 2)", "SELECT vintrel_status('gt', 1, NULL)",
+                "SELECT vintrel('gt', 1, 2, 'r', 'yes', NULL)"):
+        check(sql, one(sql), None)
+    # BLOB arguments are their bytes, and the line keeps bytes that are not UTF-8.
+    check("BLOB operand", one("SELECT vintrel('assign', x'ff80e9', 'v')"), b"v=\xff\x80\xe9&copyright=Brellwin")
+    check("BLOB name", one("SELECT vintrel(x'6774', '10', '9.5')"), b"result=true&copyright=Brellwin")
+    check("empty BLOB", one("SELECT vintrel('assign', x'')"), b"result=&copyright=Brellwin")
+    long_operand = "7" * 5000
+    check("a line longer than the stack buffer", one("SELECT vintrel('assign', ?)", long_operand),
+          b"result=" + long_operand.encode() + b"&copyright=Brellwin")
+    check("long BLOBs", one("SELECT length(vintrel('assign', CAST(replace(hex(zeroblob(1500)), '0', 'a') AS BLOB), 'x', x'', x''))"), 3021)
+    # A NUL byte is an error, never a line cut at it.
+    for sql in ("SELECT vintrel('assign', x'610062')", "SELECT vintrel_status('gt', CAST(x'310032' AS TEXT), 0)",
+                "SELECT vintrel('assign', ?)"):
+        try:
+            value = one(sql, "a\0b") if "?" in sql else one(sql)
+            failures.append(f"{sql}: gave {value!r} instead of an error")
+        except sqlite3.OperationalError as error:
+            check(f"{sql} error", "NUL byte" in str(error), True)
+    # The argument counts the executable reads: 1 to 6.
+    check("one argument", one("SELECT vintrel('gt')")[:len(ERROR_LINE_START)], ERROR_LINE_START)
+    for sql in ("SELECT vintrel()", "SELECT vintrel_status(1, 2, 3, 4, 5, 6, 7)"):
+        try:
+            connection.execute(sql)
+            failures.append(f"{sql}: accepted")
+        except sqlite3.OperationalError as error:
+            check(f"{sql} error", "wrong number of arguments" in str(error), True)
+
+
+def check_schema(connection):
+    """Deterministic and innocuous: a generated column, an index and a view, also where
+    the schema is not trusted."""
+    connection.executescript("""
+        PRAGMA trusted_schema = OFF;
+        CREATE TABLE prices (id INTEGER PRIMARY KEY, price TEXT, threshold TEXT,
+                             above INTEGER GENERATED ALWAYS AS (vintrel_status('gt', price, threshold)) VIRTUAL);
+        CREATE INDEX prices_verdict ON prices (vintrel('gt', price, threshold, 'verdict', 'above', 'below'));
+        CREATE INDEX prices_above ON prices (above);
+        CREATE VIEW verdicts AS SELECT id, vintrel('gt', price, threshold, 'verdict', 'above', 'below') AS line
+                                FROM prices;
+        WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)
+        INSERT INTO prices (id, price, threshold) SELECT i, (i % 200) || '.5', '100' FROM n;
+        ANALYZE;
+    """)
+    one = lambda sql: connection.execute(sql).fetchone()[0]
+    check("generated column", one("SELECT count(*) FROM prices WHERE above = 1"), 1000)
+    check("view", one("SELECT count(*) FROM verdicts WHERE line = 'verdict=above&copyright=Brellwin'"), 1000)
+    query = "FROM prices WHERE vintrel('gt', price, threshold, 'verdict', 'above', 'below') = " \
+            "'verdict=below&copyright=Brellwin'"
+    check("indexed expression", one(f"SELECT count(*) {query}"), 1000)
+    plan = b" ".join(row[-1] for row in connection.execute(f"EXPLAIN QUERY PLAN SELECT count(*) {query}"))
+    check("the index serves the query", b"USING COVERING INDEX prices_verdict" in plan
+          or b"USING INDEX prices_verdict" in plan, True)
+    check("integrity", one("PRAGMA integrity_check"), b"ok")
+
+
+def check_shell(shell, extension):
+    base = extension[:-3] if extension.endswith(".so") else extension
+    script = f""".load {base}
+SELECT vintrel('gt', 10, 9.5, 'bigger', 'yes', 'no'), vintrel_status('gt', 10, 9.5);
+SELECT quote(vintrel('gt', NULL, 1));
+"""
+    run = subprocess.run([shell, "-batch", ":memory:"], input=script.encode(), stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE)
+    check("sqlite3 shell", (run.returncode, run.stdout, run.stderr),
+          (0, b"bigger=yes&copyright=Brellwin|1\nNULL\n", b""))
+
+
+def main():
+    if len(sys.argv) not in (3, 4):
+        raise SystemExit("usage: sqlite_test.py <vintrel.so> <vectors.tsv> [<sqlite3 shell>]")
+    extension, vectors_path = sys.argv[1:3]
+    vectors = read_vectors(vectors_path)
+    print(f"sqlite: SQLite {sqlite3.sqlite_version}, {extension}")
+    check_vectors(connect(extension), vectors, "UTF-8 database")
+    # A UTF-16 database turns TEXT into UTF-16 and back; BLOBs and lines that are not
+    # UTF-8 have no UTF-16 form, so the vectors whose bytes are all UTF-8.
+    check_vectors(connect(extension, "UTF-16le"), [v for v in vectors if v[4]], "UTF-16 database")
+    check_types(connect(extension))
+    check_schema(connect(extension))
+    if len(sys.argv) == 4:
+        check_shell(sys.argv[3], extension)
+    for failure in failures:
+        print("FAILED", failure)
+    print("sqlite: " + (f"{len(failures)} failures" if failures else "all checks passed"))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
