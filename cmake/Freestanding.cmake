@@ -42,6 +42,44 @@ function(vintrel_make_freestanding target runtime_source)
   target_link_libraries(${target} PRIVATE gcc)
 endfunction()
 
+# vintrel_link_failure_reason(<result> <output>): the lines of a failed build's output that
+# say why, at most three: undefined symbols first, then the linker's own lines (ld, gold,
+# lld, mold: "unknown -z option", "relocation ... can not be used"), then other errors.
+# The compiler driver's closing line ("collect2: error: ld returned 1 exit status",
+# "linker command failed") says only that the linker failed: it is kept only when
+# nothing else is there.
+function(vintrel_link_failure_reason result output)
+  string(REPLACE ";" "," output "${output}")
+  string(REPLACE "\n" ";" lines "${output}")
+  set(undefined "")
+  set(linker "")
+  set(errors "")
+  set(generic "")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line MATCHES "undefined reference")
+      list(APPEND undefined "${line}")
+    elseif(line MATCHES "ld returned [0-9]+ exit status|linker command failed")
+      list(APPEND generic "${line}")
+    elseif(line MATCHES "(^|[/ ])(ld|ld\\.[a-z]+|lld|mold)(\\.exe)?: "
+           AND NOT line MATCHES "in function|use the --help option|warning:")
+      list(APPEND linker "${line}")
+    elseif(line MATCHES "error:|Error:")
+      list(APPEND errors "${line}")
+    endif()
+  endforeach()
+  set(reasons ${undefined} ${linker} ${errors})
+  if(NOT reasons)
+    set(reasons ${generic})
+  endif()
+  list(LENGTH reasons count)
+  if(count GREATER 3)
+    list(SUBLIST reasons 0 3 reasons)
+  endif()
+  list(JOIN reasons "; " reasons)
+  set(${result} "${reasons}" PARENT_SCOPE)
+endfunction()
+
 # vintrel_freestanding_problem(<result> SOURCES <file>... RUNTIME <runtime.cpp>): sets
 # <result> to "" when an executable of these sources can be built without the C library
 # here, else to the reason.
@@ -98,11 +136,7 @@ function(vintrel_freestanding_problem result)
     OUTPUT_VARIABLE output)
   set(problem "")
   if(NOT links)
-    # The first lines that say what failed: undefined symbols, errors.
-    string(REGEX MATCHALL "[^\n]*(undefined reference|error:|Error:)[^\n]*" reasons "${output}")
-    list(SUBLIST reasons 0 3 reasons)
-    list(JOIN reasons "; " reasons)
-    string(STRIP "${reasons}" reasons)
+    vintrel_link_failure_reason(reasons "${output}")
     if(reasons STREQUAL "")
       set(reasons "its build is kept in ${probe_dir}")
     endif()
