@@ -104,6 +104,12 @@ function(vintrel_freestanding_problem result)
     set(${result} "a sanitizer is on, and its run-time needs the C library" PARENT_SCOPE)
     return()
   endif()
+  # Even where an optimised build proves every assertion away and links, the choice does
+  # not hang on what the optimiser proved: the assertions report through the C library.
+  if(flags MATCHES "_GLIBCXX_ASSERTIONS|_GLIBCXX_DEBUG")
+    set(${result} "the C++ library's assertions are on, and they report through the C library" PARENT_SCOPE)
+    return()
+  endif()
   get_target_property(floating_point vintrel_floating_point INTERFACE_COMPILE_OPTIONS)
   if(NOT floating_point)
     set(floating_point "")
