@@ -17,6 +17,12 @@ function(vintrel_make_freestanding target runtime_source)
   # exceptions and debuggers' backtraces: left out (-fno-unwind-tables too, as aarch64
   # keeps them otherwise). The same code-generation options go to the link, where a
   # link-time-optimised build compiles the code.
+  # riscv64 puts small constants (the signal set, floating-point constants, the guard's
+  # multiplier) in .srodata, which the default linker script places in the writable data
+  # beside the guard: no small-data sections, so that they land in .rodata, read-only.
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "riscv64")
+    list(APPEND guard -msmall-data-limit=0)
+  endif()
   set(hardening -fno-pie -fstack-protector-strong ${guard} -fno-asynchronous-unwind-tables
                 -fno-unwind-tables)
   target_compile_options(${target} PRIVATE ${hardening} -ffunction-sections -fdata-sections)
