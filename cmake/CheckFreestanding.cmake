@@ -5,7 +5,8 @@
 #   an INTERP or DYNAMIC header          a loader or dynamic linking
 #   a GNU_RELRO header                   pages that a loader would make read-only
 #   .eh_frame                            unwind tables that nothing reads
-#   .srodata                             constants in writable data (riscv64's small data)
+#   .sdata .srodata                      small data: riscv64's default linker script puts the
+#                                        small constants there, in writable memory
 #
 #   cmake -DREADELF=<readelf> -DEXECUTABLE=<file> [-DDELETE_ON_FAILURE=ON] -P CheckFreestanding.cmake
 #
@@ -20,7 +21,7 @@ if(failed)
   message(FATAL_ERROR "${READELF} could not read ${EXECUTABLE}: ${errors}")
 endif()
 set(found "")
-foreach(section IN ITEMS .init_array .preinit_array .ctors .tdata .tbss .eh_frame .srodata)
+foreach(section IN ITEMS .init_array .preinit_array .ctors .tdata .tbss .eh_frame .sdata .srodata)
   string(REPLACE "." "\\." pattern "${section}")
   if(listing MATCHES "\\] ${pattern} ")
     list(APPEND found "section ${section}")
