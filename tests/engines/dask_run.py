@@ -44,7 +44,7 @@ def main():
         print(f"dask: {records_count} records; the cluster gave {len(answers)} answers, one vintrel-batch "
               f"{expected_count}; the bytes are {same}")
         return 1
-    print("dask: the same lines as one vintrel-batch")
+    print(f"dask: {records_count} answers, byte for byte those of one vintrel-batch")
     return 0
 
 
