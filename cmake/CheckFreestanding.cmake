@@ -5,6 +5,8 @@
 #   an INTERP or DYNAMIC header          a loader or dynamic linking
 #   a GNU_RELRO header                   pages that a loader would make read-only
 #   .eh_frame                            unwind tables that nothing reads
+#   .sdata .srodata                      small data: riscv64's default linker script puts the
+#                                        small constants there, in writable memory
 #
 #   cmake -DREADELF=<readelf> -DEXECUTABLE=<file> [-DDELETE_ON_FAILURE=ON] -P CheckFreestanding.cmake
 #
@@ -19,7 +21,7 @@ if(failed)
   message(FATAL_ERROR "${READELF} could not read ${EXECUTABLE}: ${errors}")
 endif()
 set(found "")
-foreach(section IN ITEMS .init_array .preinit_array .ctors .tdata .tbss .eh_frame)
+foreach(section IN ITEMS .init_array .preinit_array .ctors .tdata .tbss .eh_frame .sdata .srodata)
   string(REPLACE "." "\\." pattern "${section}")
   if(listing MATCHES "\\] ${pattern} ")
     list(APPEND found "section ${section}")
@@ -36,5 +38,6 @@ if(found)
     file(REMOVE "${EXECUTABLE}")
   endif()
   message(FATAL_ERROR "${EXECUTABLE} starts without the C library but holds ${found}: constructors, thread-local "
-                      "data or a loader's work that nothing would do. Initialise such data in the code instead.")
+                      "data, a loader's work that nothing would do, or constants in writable memory. Initialise "
+                      "such data in the code instead, and keep constants out of small-data sections.")
 endif()

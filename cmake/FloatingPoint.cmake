@@ -24,13 +24,29 @@ int main() { return 0; }
 
 # MSVC is left out: it rounds each operation to its type on every target but 32-bit x86
 # with /arch:IA32, which this project never asks for.
+#
+# The checks compile with the build type's flags too (-mfpmath=387 in
+# CMAKE_CXX_FLAGS_RELEASE makes even x86-64 evaluate on the x87 unit), and run again when
+# the flags change.
 if(NOT MSVC)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" _vintrel_config)
+  set(_vintrel_config_flags "${CMAKE_CXX_FLAGS_${_vintrel_config}}")
+  set(_vintrel_key "${CMAKE_CXX_COMPILER};${CMAKE_CXX_FLAGS};${_vintrel_config_flags}")
+  if(NOT "${_vintrel_key}" STREQUAL "${VINTREL_DOUBLE_ROUNDS_KEY}")
+    unset(VINTREL_DOUBLE_ROUNDS_TO_DOUBLE CACHE)
+    unset(VINTREL_DOUBLE_ROUNDS_TO_DOUBLE_WITH_SSE2 CACHE)
+  endif()
+  set(VINTREL_DOUBLE_ROUNDS_KEY "${_vintrel_key}" CACHE INTERNAL "The flags double rounding was checked with")
+  cmake_push_check_state(RESET)
+  set(CMAKE_REQUIRED_FLAGS "${_vintrel_config_flags}")
   check_cxx_source_compiles("${VINTREL_DOUBLE_ROUNDS_TO_DOUBLE_SOURCE}" VINTREL_DOUBLE_ROUNDS_TO_DOUBLE)
+  cmake_pop_check_state()
   if(NOT VINTREL_DOUBLE_ROUNDS_TO_DOUBLE)
     set(VINTREL_SSE2_MATH_FLAGS -msse2 -mfpmath=sse)
     list(JOIN VINTREL_SSE2_MATH_FLAGS " " VINTREL_SSE2_MATH_TEXT)
     cmake_push_check_state(RESET)
-    set(CMAKE_REQUIRED_FLAGS "${VINTREL_SSE2_MATH_TEXT}")
+    # After the build's own flags, as on the compiler's command line.
+    set(CMAKE_REQUIRED_FLAGS "${_vintrel_config_flags} ${VINTREL_SSE2_MATH_TEXT}")
     check_cxx_source_compiles("${VINTREL_DOUBLE_ROUNDS_TO_DOUBLE_SOURCE}" VINTREL_DOUBLE_ROUNDS_TO_DOUBLE_WITH_SSE2)
     cmake_pop_check_state()
     if(NOT VINTREL_DOUBLE_ROUNDS_TO_DOUBLE_WITH_SSE2)

@@ -17,6 +17,12 @@ function(vintrel_make_freestanding target runtime_source)
   # exceptions and debuggers' backtraces: left out (-fno-unwind-tables too, as aarch64
   # keeps them otherwise). The same code-generation options go to the link, where a
   # link-time-optimised build compiles the code.
+  # riscv64 puts small constants (the signal set, floating-point constants, the guard's
+  # multiplier) in .srodata, which the default linker script places in the writable data
+  # beside the guard: no small-data sections, so that they land in .rodata, read-only.
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "riscv64")
+    list(APPEND guard -msmall-data-limit=0)
+  endif()
   set(hardening -fno-pie -fstack-protector-strong ${guard} -fno-asynchronous-unwind-tables
                 -fno-unwind-tables)
   target_compile_options(${target} PRIVATE ${hardening} -ffunction-sections -fdata-sections)
@@ -42,6 +48,44 @@ function(vintrel_make_freestanding target runtime_source)
   target_link_libraries(${target} PRIVATE gcc)
 endfunction()
 
+# vintrel_link_failure_reason(<result> <output>): the lines of a failed build's output that
+# say why, at most three: undefined symbols first, then the linker's own lines (ld, gold,
+# lld, mold: "unknown -z option", "relocation ... can not be used"), then other errors.
+# The compiler driver's closing line ("collect2: error: ld returned 1 exit status",
+# "linker command failed") says only that the linker failed: it is kept only when
+# nothing else is there.
+function(vintrel_link_failure_reason result output)
+  string(REPLACE ";" "," output "${output}")
+  string(REPLACE "\n" ";" lines "${output}")
+  set(undefined "")
+  set(linker "")
+  set(errors "")
+  set(generic "")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line MATCHES "undefined reference")
+      list(APPEND undefined "${line}")
+    elseif(line MATCHES "ld returned [0-9]+ exit status|linker command failed")
+      list(APPEND generic "${line}")
+    elseif(line MATCHES "(^|[/ ])(ld|ld\\.[a-z]+|lld|mold)(\\.exe)?: "
+           AND NOT line MATCHES "in function|use the --help option|warning:")
+      list(APPEND linker "${line}")
+    elseif(line MATCHES "error:|Error:")
+      list(APPEND errors "${line}")
+    endif()
+  endforeach()
+  set(reasons ${undefined} ${linker} ${errors})
+  if(NOT reasons)
+    set(reasons ${generic})
+  endif()
+  list(LENGTH reasons count)
+  if(count GREATER 3)
+    list(SUBLIST reasons 0 3 reasons)
+  endif()
+  list(JOIN reasons "; " reasons)
+  set(${result} "${reasons}" PARENT_SCOPE)
+endfunction()
+
 # vintrel_freestanding_problem(<result> SOURCES <file>... RUNTIME <runtime.cpp>): sets
 # <result> to "" when an executable of these sources can be built without the C library
 # here, else to the reason.
@@ -64,6 +108,12 @@ function(vintrel_freestanding_problem result)
             "${CMAKE_EXE_LINKER_FLAGS_${config}}")
   if(flags MATCHES "-fsanitize=")
     set(${result} "a sanitizer is on, and its run-time needs the C library" PARENT_SCOPE)
+    return()
+  endif()
+  # Even where an optimised build proves every assertion away and links, the choice does
+  # not hang on what the optimiser proved: the assertions report through the C library.
+  if(flags MATCHES "_GLIBCXX_ASSERTIONS|_GLIBCXX_DEBUG")
+    set(${result} "the C++ library's assertions are on, and they report through the C library" PARENT_SCOPE)
     return()
   endif()
   get_target_property(floating_point vintrel_floating_point INTERFACE_COMPILE_OPTIONS)
@@ -98,11 +148,7 @@ function(vintrel_freestanding_problem result)
     OUTPUT_VARIABLE output)
   set(problem "")
   if(NOT links)
-    # The first lines that say what failed: undefined symbols, errors.
-    string(REGEX MATCHALL "[^\n]*(undefined reference|error:|Error:)[^\n]*" reasons "${output}")
-    list(SUBLIST reasons 0 3 reasons)
-    list(JOIN reasons "; " reasons)
-    string(STRIP "${reasons}" reasons)
+    vintrel_link_failure_reason(reasons "${output}")
     if(reasons STREQUAL "")
       set(reasons "its build is kept in ${probe_dir}")
     endif()

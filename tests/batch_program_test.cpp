@@ -2,6 +2,7 @@
 // options, its output failures, a dialogue of one record at a time, and its memory over
 // ten million records.
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,9 @@ namespace {
 
 using vintrel::test_support::answer_of;
 using vintrel::test_support::BatchRun;
+using vintrel::test_support::BatchStreams;
+using vintrel::test_support::Errors;
+using vintrel::test_support::Input;
 using vintrel::test_support::Output;
 using vintrel::test_support::record_of;
 using vintrel::test_support::result_line;
@@ -126,7 +130,8 @@ TEST(BatchProgram, OptionsAloneAndNothingElse)
     const BatchRun run = run_batch("+\t1\t2\n", Output::PIPE, arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(run.err.starts_with("vintrel-batch: unexpected argument")) << run.err;
+    EXPECT_EQ(run.err, "vintrel-batch: unexpected argument '" + arguments.front() +
+                           "'; it reads records from standard input (see --help)\n");
   }
   // --help into an output that fails is no success either.
   EXPECT_EQ(run_batch("", Output::FULL_DEVICE, {"--help"}).status, 1);
@@ -146,6 +151,73 @@ TEST(BatchProgram, OutputThatCannotBeWrittenIsStatusOne)
       EXPECT_EQ(run.signal, 0);
       EXPECT_EQ(run.status, 1);
     }
+  }
+}
+
+// A host may hand over non-blocking pipes: the input arrives in pieces with pauses (so
+// that reads find it empty), the output is read slowly from a one-page pipe (so that
+// writes find it full); every byte must come out as it would through blocking pipes.
+TEST(BatchProgram, NonBlockingPipesGiveTheSameBytes)
+{
+  // Several MB of answers, each different, so that a byte written twice or skipped shows.
+  constexpr int RECORDS = 60000;
+  constexpr int RECORDS_PER_PIECE = 600;
+  std::string input;
+  std::string expected;
+  for (int i = 0; i < RECORDS; ++i) {
+    const std::string value = std::to_string(i) + std::string(40, static_cast<char>('a' + i % 26));
+    input += "assign\t" + value + "\tv" + std::to_string(i) + "\n";
+    expected += answer_of(0, result_line("v" + std::to_string(i), value));
+  }
+  const std::size_t piece = input.size() / (RECORDS / RECORDS_PER_PIECE) + 1;
+  struct Case {
+    Input input;
+    Output output;
+  };
+  for (const Case c : {Case{Input::NONBLOCKING_PIPE, Output::PIPE}, Case{Input::PIPE, Output::SLOW_NONBLOCKING_PIPE},
+                       Case{Input::NONBLOCKING_PIPE, Output::SLOW_NONBLOCKING_PIPE}}) {
+    SCOPED_TRACE("input " + std::to_string(static_cast<int>(c.input)) + ", output " +
+                 std::to_string(static_cast<int>(c.output)));
+    std::size_t sent = 0;
+    const BatchRun run = run_batch(
+        [&](std::string& chunk) {
+          if (sent > 0) {
+            const timespec pause{0, 1000000};
+            ::nanosleep(&pause, nullptr);
+          }
+          chunk = input.substr(sent, piece);
+          sent += chunk.size();
+          return sent < input.size();
+        },
+        BatchStreams{c.input, c.output, Errors::PIPE});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.size(), expected.size());
+    EXPECT_TRUE(run.out == expected) << "the bytes differ";
+  }
+}
+
+// An input that cannot be read, and a standard error that cannot be written, end the run
+// with its status; neither may make it wait or loop.
+TEST(BatchProgram, UnreadableInputAndFailingErrorsEndTheRun)
+{
+  const std::string unread = "vintrel-batch: the input could not be read after line 0\n";
+  for (const Input input : {Input::CLOSED, Input::DIRECTORY}) {
+    SCOPED_TRACE(static_cast<int>(input));
+    const BatchRun run = run_batch("", BatchStreams{input, Output::PIPE, Errors::PIPE});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, unread);
+  }
+  const std::string expected = "2\t\n" + answer_of(0, result_line("result", "3"));
+  for (const Errors errors : {Errors::CLOSED, Errors::FULL_DEVICE}) {
+    SCOPED_TRACE(static_cast<int>(errors));
+    const BatchRun run = run_batch("bad\\q\n+\t1\t2\n", BatchStreams{Input::PIPE, Output::PIPE, errors});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, expected);
+    const BatchRun closed = run_batch("", BatchStreams{Input::CLOSED, Output::PIPE, errors});
+    EXPECT_EQ(closed.status, 2);
+    EXPECT_EQ(closed.out, "");
   }
 }
 

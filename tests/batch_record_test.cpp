@@ -1,5 +1,5 @@
-// The record reader: lines to fields, escapes, the CR of a CRLF line break, and every way
-// a line can fail to be a record.
+// The record reader: lines (their line break already taken off) to fields, escapes, raw
+// CRs, and every way a line can fail to be a record.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,12 +15,17 @@ using vintrel::batch::decode_record;
 using vintrel::batch::Malformed;
 using vintrel::batch::Record;
 
-// Decodes a copy of line (with the writable byte after it) and returns the kept fields.
-Record decode(std::string& buffer, const std::string& line)
+// Decodes a copy of line, with the writable byte after it (which the reader may
+// overwrite but must not read as part of the line), and returns the kept fields.
+Record decode(std::string& buffer, const std::string& line, char after = '#')
 {
-  buffer = line + '#';  // the byte after the line, which the reader may overwrite
+  buffer = line + after;
   return decode_record(buffer.data(), line.size());
 }
+
+// What the stream may leave after a line: a byte of the next line or a stale one, special
+// bytes included.
+constexpr char BYTES_AFTER[] = {'#', '\t', '\\', '\0'};
 
 // The kept fields as their sizes give them; each must also end in NUL at its size.
 std::vector<std::string> fields_of(const Record& record)
@@ -47,14 +52,14 @@ TEST(BatchRecord, FieldsAndEscapes)
   const std::string near_misses = "\x89\xdc\x80\x01\x08\x0b\x5d\x5b\x89\xdc\x80\x01";
   const WellFormed cases[] = {
       {"", {""}},
-      {"\r", {""}},
+      {"\r", {"\r"}},                      // a raw CR is a byte like any other
       {"gt\t10\t9.5\tbigger\tyes\tno", {"gt", "10", "9.5", "bigger", "yes", "no"}},
-      {"+\t7\t5\r", {"+", "7", "5"}},
+      {"+\t7\t5\r", {"+", "7", "5\r"}},
       {"\t\t", {"", "", ""}},
       {"a\\tb\\nc\\rd\\\\e", {"a\tb\nc\rd\\e"}},
       {"\\\\t", {"\\t"}},                  // an escaped backslash, then a plain t
       {"\\\\\\\\", {"\\\\"}},
-      {"a\rb\r\r", {"a\rb\r"}},             // only the last CR belongs to the line break
+      {"a\rb\r\r", {"a\rb\r\r"}},
       {"\\r", {"\r"}},                      // an escaped CR at the end stays
       {"assign\t\xff\x01 &=\x7f", {"assign", "\xff\x01 &=\x7f"}},
       {eight_fields, {"a", "b", "c", "d", "e", "f"}},  // fields past the sixth are never read
@@ -62,13 +67,23 @@ TEST(BatchRecord, FieldsAndEscapes)
       {long_field + "\t" + long_field + "\\t" + long_field, {long_field, long_field + "\t" + long_field}},
       {long_field + long_field + "\\\\", {long_field + long_field + "\\"}},
       {near_misses + "\t" + near_misses + near_misses + near_misses, {near_misses, near_misses + near_misses + near_misses}},
+      // An escape, then exactly 7, 8 or 9 plain bytes: the word after the escape ends at,
+      // or just past, the end of the line.
+      {"assign\tx\\t1234567", {"assign", "x\t1234567"}},
+      {"assign\tx\\t12345678", {"assign", "x\t12345678"}},
+      {"x\\t123456789", {"x\t123456789"}},
+      {"1234567", {"1234567"}},
+      {"12345678", {"12345678"}},
+      {"123456789", {"123456789"}},
   };
   std::string buffer;
   for (const WellFormed& c : cases) {
-    SCOPED_TRACE(c.line);
-    const Record record = decode(buffer, c.line);
-    ASSERT_EQ(record.problem, Malformed::NONE);
-    EXPECT_EQ(fields_of(record), c.fields);
+    for (const char after : BYTES_AFTER) {
+      SCOPED_TRACE(testing::PrintToString(c.line) + " then " + testing::PrintToString(after));
+      const Record record = decode(buffer, c.line, after);
+      ASSERT_EQ(record.problem, Malformed::NONE);
+      EXPECT_EQ(fields_of(record), c.fields);
+    }
   }
 }
 
@@ -88,7 +103,7 @@ TEST(BatchRecord, MalformedLines)
       {"\\\rx", Malformed::UNKNOWN_ESCAPE, 0, '\r'},  // nor a raw CR in the middle of a line
       {"\\\xff", Malformed::UNKNOWN_ESCAPE, 0, 0xff},
       {"x\\", Malformed::TRAILING_BACKSLASH, 1, 0},
-      {"x\\\r", Malformed::TRAILING_BACKSLASH, 1, 0},  // the line break's CR is not escaped
+      {"x\\\r", Malformed::UNKNOWN_ESCAPE, 1, '\r'},  // nor a raw CR at its end
       {"\\\\\\", Malformed::TRAILING_BACKSLASH, 2, 0},
       {std::string("a\0b", 3), Malformed::NUL_BYTE, 1, 0},
       {std::string("a\tb\\q\0", 6), Malformed::UNKNOWN_ESCAPE, 3, 'q'},  // the first problem is named
@@ -98,12 +113,14 @@ TEST(BatchRecord, MalformedLines)
   };
   std::string buffer;
   for (const Bad& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.line));
-    const Record record = decode(buffer, c.line);
-    EXPECT_EQ(record.problem, c.problem);
-    EXPECT_EQ(record.offset, c.offset);
-    if (c.problem == Malformed::UNKNOWN_ESCAPE) {
-      EXPECT_EQ(record.byte, c.byte);
+    for (const char after : BYTES_AFTER) {
+      SCOPED_TRACE(testing::PrintToString(c.line) + " then " + testing::PrintToString(after));
+      const Record record = decode(buffer, c.line, after);
+      EXPECT_EQ(record.problem, c.problem);
+      EXPECT_EQ(record.offset, c.offset);
+      if (c.problem == Malformed::UNKNOWN_ESCAPE) {
+        EXPECT_EQ(record.byte, c.byte);
+      }
     }
   }
 }

@@ -89,10 +89,11 @@ const std::string ERROR_ANSWER = answer_of(1, vintrel::ERROR_LINE);
 
 TEST(BatchStream, ReadsOfAnySizeGiveTheSameAnswers)
 {
-  const std::string input = "gt\t10\t9.5\tbigger\tyes\tno\n+\t7\t5\r\n\nbad\\q\nassign\ta\\tb\tv\nround\t2.5";
+  const std::string input =
+      "gt\t10\t9.5\tbigger\tyes\tno\n+\t7\t5\r\n\nbad\\q\nassign\ta\\tb\tv\nassign\tx\\t1234567\nround\t2.5";
   const std::string expected = answer_of(1, result_line("bigger", "yes")) + answer_of(0, result_line("result", "12")) +
                                ERROR_ANSWER + "2\t\n" + answer_of(0, result_line("v", "a\tb")) +
-                               answer_of(0, result_line("result", "3"));
+                               answer_of(0, result_line("result", "x\t1234567")) + answer_of(0, result_line("result", "3"));
   for (const std::size_t chunk : {1U, 2U, 3U, 7U, 64U, 1U << 20U}) {
     SCOPED_TRACE(chunk);
     ScriptedIo io = scripted(input, chunk);
@@ -130,13 +131,35 @@ TEST(BatchStream, MalformedLinesKeepTheLineCount)
        "vintrel-batch: line 2, byte 1: unknown escape \\y\n",
        2},
       {std::string("+\t1\0\t2\n", 7) + eight, "2\t\n" + eight_answer, "vintrel-batch: line 1, byte 4: NUL byte\n", 2},
-      {"a\\\x01\n", "2\t\n", "vintrel-batch: line 1, byte 2: unknown escape: a backslash before byte 0x01\n", 2},
-  };
+      {"a\\\x01\n", "2\t\n", "vintrel-batch: line 1, byte 2: unknown escape: a backslash before byte 0x01\n", 2},  };
   for (const StreamCase& c : cases) {
     for (const std::size_t chunk : {1U, 5U, 1U << 20U}) {
       SCOPED_TRACE(testing::PrintToString(c.input) + " in reads of " + std::to_string(chunk));
       ScriptedIo io = scripted(c.input, chunk);
       EXPECT_EQ(run(io, 8), c.status);
+      EXPECT_EQ(io.out, c.out);
+      EXPECT_EQ(io.err, c.err);
+    }
+  }
+}
+
+// Only the CR right before an LF belongs to the line break: a last line without LF keeps
+// its CR, as an argument does, and so does a line with CR CR LF its first CR.
+TEST(BatchStream, OnlyTheCrBeforeAnLfIsALineBreak)
+{
+  const StreamCase cases[] = {
+      {"assign\tx\r", answer_of(0, result_line("result", "x\r")), "", 0},
+      {"assign\tx\r\n", answer_of(0, result_line("result", "x")), "", 0},
+      {"assign\tx\r\r\n", answer_of(0, result_line("result", "x\r")), "", 0},
+      {"assign\t\r\nassign\t\r", answer_of(0, result_line("result", "")) + answer_of(0, result_line("result", "\r")), "", 0},
+      {"x\\\r\n", "2\t\n", "vintrel-batch: line 1, byte 2: backslash at the end of the line\n", 2},
+      {"x\\\r", "2\t\n", "vintrel-batch: line 1, byte 2: unknown escape: a backslash before byte 0x0d\n", 2},
+  };
+  for (const StreamCase& c : cases) {
+    for (const std::size_t chunk : {1U, 1U << 20U}) {
+      SCOPED_TRACE(testing::PrintToString(c.input) + " in reads of " + std::to_string(chunk));
+      ScriptedIo io = scripted(c.input, chunk);
+      EXPECT_EQ(run(io), c.status);
       EXPECT_EQ(io.out, c.out);
       EXPECT_EQ(io.err, c.err);
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/linux/guard_value.hpp"
 #include "support/run_vintrel.hpp"
 
 namespace {
@@ -86,10 +88,34 @@ bool word_at_exit(std::uintptr_t address, long& word)
   return read;
 }
 
-// The guard is the kernel's random bytes: different in two runs, with its low byte zero
-// (so that a string overrun cannot copy it), and neither the fixed value it starts with
-// nor zero. A broken seeding leaves it constant, and every other test still passes.
-TEST(Entry, StackGuardIsRandomWithZeroLowByte)
+// The byte of a word that comes first in memory, in the target's byte order.
+unsigned char first_byte_in_memory(std::uintptr_t word)
+{
+  unsigned char bytes[sizeof word];
+  std::memcpy(bytes, &word, sizeof word);
+  return bytes[0];
+}
+
+// The guard's zero byte is the one a string overrun meets first: the first in memory in
+// the target's byte order (the highest on s390x), and only that one. Runs on every
+// target, under the emulator too.
+TEST(Entry, GuardClearsTheByteFirstInMemory)
+{
+  const std::uintptr_t all_ones = ~std::uintptr_t{0};
+  const std::uintptr_t guard = vintrel::linux_system::guard_from_random(all_ones);
+  EXPECT_EQ(first_byte_in_memory(guard), 0);
+  unsigned char bytes[sizeof guard];
+  std::memcpy(bytes, &guard, sizeof guard);
+  for (std::size_t i = 1; i < sizeof guard; ++i) {
+    EXPECT_EQ(bytes[i], 0xFF) << "byte " << i;
+  }
+}
+
+// The guard is the kernel's random bytes: different in two runs, with the byte first in
+// memory zero (so that a string overrun cannot copy it), and neither the fixed value it
+// starts with nor zero. A broken seeding leaves it constant, and every other test still
+// passes.
+TEST(Entry, StackGuardIsRandomWithItsFirstByteZero)
 {
   if (!FREESTANDING || emulated()) {
     GTEST_SKIP() << "the guard of the entry without the C library, read natively";
@@ -102,7 +128,7 @@ TEST(Entry, StackGuardIsRandomWithZeroLowByte)
   ASSERT_TRUE(word_at_exit(address, second));
   EXPECT_NE(first, second);
   for (const long guard : {first, second}) {
-    EXPECT_EQ(guard & 0xFF, 0);
+    EXPECT_EQ(first_byte_in_memory(static_cast<std::uintptr_t>(guard)), 0);
     EXPECT_NE(guard, 0);
     EXPECT_NE(guard, 0x5EED0000L);
   }

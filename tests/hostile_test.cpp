@@ -312,7 +312,8 @@ bool sandbox_testable()
 }
 
 // Blocking the two signals is refused: the run ignores them instead, and still delivers
-// its line, or ends with status 1 when the reader has gone.
+// its line, or ends with status 1 when the reader has gone or the file-size limit is
+// reached (SIGXFSZ ignored too, not only SIGPIPE).
 TEST(HostileSandbox, SignalMaskRefused)
 {
   if (!sandbox_testable()) {
@@ -323,6 +324,44 @@ TEST(HostileSandbox, SignalMaskRefused)
   expect_runs(outcomes(), options);
   options.output = Output::READER_GONE;
   expect_runs(undeliverable(), options);
+
+  options.output = Output::FILE;
+  options.file_size_limit = 0;
+  for (const Case& c : undeliverable()) {
+    SCOPED_TRACE(describe(c.arguments));
+    const RunResult run = run_vintrel(c.arguments, options);
+    EXPECT_EQ(run.signal, 0) << "killed by signal " << run.signal;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// A strict sandbox that lets through only the calls a run of the start without the C
+// library can make, and kills the process at any other: the signal mask, the write, the
+// wait for a full non-blocking output (ppoll) and the exit; with the mask refused, the
+// signal actions instead. Blocking and non-blocking outputs, read slowly.
+TEST(HostileSandbox, StrictAllowList)
+{
+  if (!VINTREL_FREESTANDING || !sandbox_testable()) {
+    GTEST_SKIP() << "the calls of the start without the C library, in a native, unsanitized run";
+  }
+  RunOptions options;
+  options.allowed_only = {SYS_rt_sigprocmask, SYS_writev, SYS_ppoll, SYS_exit_group};
+  for (const Output output : {Output::PIPE, Output::SLOW_PIPE, Output::SLOW_NONBLOCKING_PIPE}) {
+    SCOPED_TRACE(static_cast<int>(output));
+    options.output = output;
+    expect_runs(outcomes(), options);
+  }
+  options.output = Output::READER_GONE;
+  expect_runs(undeliverable(), options);
+
+  options.denied = {{SYS_rt_sigprocmask, EPERM}};
+  options.allowed_only = {SYS_rt_sigaction, SYS_writev, SYS_ppoll, SYS_exit_group};
+  for (const Output output : {Output::PIPE, Output::SLOW_NONBLOCKING_PIPE}) {
+    SCOPED_TRACE(static_cast<int>(output));
+    options.output = output;
+    expect_runs(outcomes(), options);
+  }
 }
 
 // Every signal call is refused: no write is safe from SIGPIPE, so the run writes nothing

@@ -175,20 +175,35 @@ std::string hex(const Registers& registers)
   return text;
 }
 
-// Flush-to-zero (and, on x86, denormals-are-zero: subnormal inputs read as zero). Returns
-// false where the architecture has no such mode.
-bool enable_flush_to_zero()
+// The two ways a caller makes subnormals zero, each on its own or both: results flushed
+// to zero (x86's FTZ) and subnormal inputs read as zero (x86's DAZ). A guard that resets
+// one and not the other answers differently in one of the three states.
+enum Flush : unsigned {
+  NO_FLUSH = 0,
+  FLUSH_RESULTS = 1U,                              // flush-to-zero
+  ZERO_INPUTS = 2U,                                // denormals-are-zero
+  FLUSH_BOTH = FLUSH_RESULTS | ZERO_INPUTS,
+};
+
+// Puts the flush modes in force; false where the architecture has no such mode (aarch64
+// has one bit for both, so only FLUSH_BOTH).
+bool enable_flush(unsigned modes)
 {
 #if defined(__x86_64__) || defined(__i386__)
   constexpr unsigned FLUSH_TO_ZERO = 0x8000U;
   constexpr unsigned DENORMALS_ARE_ZERO = 0x0040U;
-  _mm_setcsr(_mm_getcsr() | FLUSH_TO_ZERO | DENORMALS_ARE_ZERO);
+  _mm_setcsr(_mm_getcsr() | ((modes & FLUSH_RESULTS) != 0 ? FLUSH_TO_ZERO : 0U) |
+             ((modes & ZERO_INPUTS) != 0 ? DENORMALS_ARE_ZERO : 0U));
   return true;
 #elif defined(__aarch64__)
   constexpr std::uint64_t FLUSH_TO_ZERO = std::uint64_t{1} << 24;  // FPCR.FZ: inputs and outputs
+  if (modes != FLUSH_BOTH) {
+    return false;
+  }
   write_fpcr(read_fpcr() | FLUSH_TO_ZERO);
   return (read_fpcr() & FLUSH_TO_ZERO) != 0;
 #else
+  static_cast<void>(modes);
   return false;
 #endif
 }
@@ -284,25 +299,27 @@ constexpr const char* COMBINED = "downward_flush_to_zero_every_trap";
 struct CallerState {
   const char* name;
   int rounding;  // FE_TONEAREST, FE_UPWARD, ...
-  bool flush_to_zero;
+  unsigned flush;  // Flush modes
   int traps;
   bool flags_raised;  // every exception flag set before the calls
 };
 
 const CallerState CALLER_STATES[] = {
-    {"nearest_with_every_flag_raised", FE_TONEAREST, false, 0, true},
-    {"upward", FE_UPWARD, false, 0, false},
-    {"downward", FE_DOWNWARD, false, 0, false},
-    {"toward_zero", FE_TOWARDZERO, false, 0, false},
-    {"flush_to_zero", FE_TONEAREST, true, 0, false},
-    {"invalid_trap", FE_TONEAREST, false, FE_INVALID, false},
-    {"overflow_trap", FE_TONEAREST, false, FE_OVERFLOW, false},
-    {"underflow_trap", FE_TONEAREST, false, FE_UNDERFLOW, false},
-    {"inexact_trap", FE_TONEAREST, false, FE_INEXACT, false},
+    {"nearest_with_every_flag_raised", FE_TONEAREST, NO_FLUSH, 0, true},
+    {"upward", FE_UPWARD, NO_FLUSH, 0, false},
+    {"downward", FE_DOWNWARD, NO_FLUSH, 0, false},
+    {"toward_zero", FE_TOWARDZERO, NO_FLUSH, 0, false},
+    {"flush_to_zero", FE_TONEAREST, FLUSH_RESULTS, 0, false},
+    {"denormals_are_zero", FE_TONEAREST, ZERO_INPUTS, 0, false},
+    {"flush_to_zero_and_denormals_are_zero", FE_TONEAREST, FLUSH_BOTH, 0, false},
+    {"invalid_trap", FE_TONEAREST, NO_FLUSH, FE_INVALID, false},
+    {"overflow_trap", FE_TONEAREST, NO_FLUSH, FE_OVERFLOW, false},
+    {"underflow_trap", FE_TONEAREST, NO_FLUSH, FE_UNDERFLOW, false},
+    {"inexact_trap", FE_TONEAREST, NO_FLUSH, FE_INEXACT, false},
     // No flags here: on the x87 unit a raised flag whose trap is enabled is a pending
     // exception, which the caller's own next x87 instruction would deliver.
     // Where traps or flushing cannot be had, the rest of it runs without them.
-    {COMBINED, FE_DOWNWARD, true, ALL_TRAPS, false},
+    {COMBINED, FE_DOWNWARD, FLUSH_BOTH, ALL_TRAPS, false},
 };
 
 // Puts the state in force, or says why this machine cannot have it. Traps come last:
@@ -327,9 +344,9 @@ std::string enter(const CallerState& state)
     restore_default_state();
     return "this machine cannot set the rounding mode";
   }
-  if (state.flush_to_zero && !enable_flush_to_zero() && !combined) {
+  if (state.flush != NO_FLUSH && !enable_flush(state.flush) && !combined) {
     restore_default_state();
-    return "this architecture has no flush-to-zero mode";
+    return "this architecture has no such flush mode of its own";
   }
 #if defined(__GLIBC__) && !defined(__riscv)
   if (traps != 0) {

@@ -182,9 +182,6 @@ bool decode_escaped(char* line, char* read, char* end, Fields& fields) noexcept
 Record decode_record(char* line, std::size_t size) noexcept
 {
   Record record;
-  if (size > 0 && line[size - 1] == '\r') {
-    --size;
-  }
   char* const end = line + size;
   Fields fields{record, line};
   // Most lines hold no escape: their fields are split where they lie and nothing moves.

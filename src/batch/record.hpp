@@ -3,8 +3,8 @@
 // One line of vintrel-batch's input as an argument vector. Fields are separated by TAB;
 // the first is the function name, the rest the arguments after it. Inside a field \t, \n,
 // \r and \\ stand for TAB, LF, CR and backslash; any other escape, a backslash at the end
-// of the line and a NUL byte make the line malformed. A CR at the end of the line (the CR
-// of a CRLF line break) is not part of the record.
+// of the line and a NUL byte make the line malformed. A raw CR is a byte of its field:
+// the stream takes off the line break (LF, or the CR LF pair) before a line comes here.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +41,7 @@ struct Record {
   unsigned char byte = 0;  // for UNKNOWN_ESCAPE, the byte after the backslash
 };
 
-// Decodes the line of size bytes at line (without its LF) in place: the escapes are
+// Decodes the line of size bytes at line (without its line break) in place: the escapes are
 // replaced by the bytes they stand for and each field is ended by a NUL byte, which
 // takes the place of its separator. line[size] must be writable (it receives the last
 // field's NUL). On a malformed line, problem says why and the fields are not usable.

@@ -214,7 +214,7 @@ inline Message describe_malformed(std::uint64_t line_number, const Record& recor
 
 }  // namespace detail
 
-// Answers one line (without its LF; line[size] is writable) into out: "S\tLINE\n" with
+// Answers one line (without its line break; line[size] is writable) into out: "S\tLINE\n" with
 // the evaluation's status and escaped line, or "2\t\n" for a malformed line, whose message
 // goes to io. Returns false when the output failed.
 template <typename Io>
@@ -262,10 +262,13 @@ int run_stream(Io& io, const StreamBuffers& buffers) noexcept
   for (;;) {
     while (const void* found = std::memchr(input + scanned, '\n', size - scanned)) {
       const auto lf = static_cast<std::size_t>(static_cast<const char*>(found) - input);
+      // A CR right before the LF belongs to the line break; a CR anywhere else, the end
+      // of a last line without LF included, is a byte of the record.
+      const std::size_t line_end = lf > start && input[lf - 1] == '\r' ? lf - 1 : lf;
       if (skipping) {
         skipping = false;
       }
-      else if (!answer_line(io, out, input + start, lf - start, ++line_number, record_max, malformed)) {
+      else if (!answer_line(io, out, input + start, line_end - start, ++line_number, record_max, malformed)) {
         return STATUS_OUTPUT_FAILED;
       }
       start = lf + 1;

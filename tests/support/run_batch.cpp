@@ -29,22 +29,35 @@ void close_fd(int& fd)
   }
 }
 
-// Starts the program with the given descriptors as its standard streams (-1: closed).
-int spawn(const std::vector<std::string>& arguments, int in_fd, int out_fd, const char* out_path, int err_fd)
+// One of the child's standard streams: a descriptor to hand over, a path to open, or
+// neither (closed).
+struct Stream {
+  int fd = -1;
+  const char* path = nullptr;
+  int flags = 0;
+};
+
+void add_stream(posix_spawn_file_actions_t& actions, const Stream& stream, int target)
+{
+  if (stream.path != nullptr) {
+    posix_spawn_file_actions_addopen(&actions, target, stream.path, stream.flags, 0);
+  }
+  else if (stream.fd < 0) {
+    posix_spawn_file_actions_addclose(&actions, target);
+  }
+  else {
+    posix_spawn_file_actions_adddup2(&actions, stream.fd, target);
+  }
+}
+
+// Starts the program with the given standard streams.
+int spawn(const std::vector<std::string>& arguments, const Stream& in, const Stream& out, const Stream& err)
 {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
-  if (out_path != nullptr) {
-    posix_spawn_file_actions_addopen(&actions, 1, out_path, O_WRONLY, 0);
-  }
-  else if (out_fd < 0) {
-    posix_spawn_file_actions_addclose(&actions, 1);
-  }
-  else {
-    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-  }
-  posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+  add_stream(actions, in, 0);
+  add_stream(actions, out, 1);
+  add_stream(actions, err, 2);
 
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -84,7 +97,7 @@ void wait_for(int pid, BatchRun& run)
 
 }  // namespace
 
-BatchRun run_batch(const InputSource& input, Output output, const std::vector<std::string>& arguments,
+BatchRun run_batch(const InputSource& input, const BatchStreams& streams, const std::vector<std::string>& arguments,
                    const OutputSink& sink)
 {
   // The child may stop reading (an output failure ends it): a write to its input must
@@ -98,17 +111,52 @@ BatchRun run_batch(const InputSource& input, Output output, const std::vector<st
     ADD_FAILURE() << "pipe2: " << std::strerror(errno);
     return run;
   }
+  const Output output = streams.output;
   if (output == Output::READER_GONE) {
     close_fd(out_pipe[0]);
   }
-  const bool piped = output == Output::PIPE || output == Output::READER_GONE;
-  const int pid = spawn(arguments, in_pipe[0], output == Output::CLOSED ? -1 : out_pipe[1],
-                        output == Output::FULL_DEVICE ? "/dev/full" : nullptr, err_pipe[1]);
+  const bool slow = output == Output::SLOW_PIPE || output == Output::SLOW_NONBLOCKING_PIPE;
+  if (slow) {
+    // The smallest pipe the system allows (one page): a long output fills it many times.
+    ::fcntl(out_pipe[1], F_SETPIPE_SZ, 4096);
+  }
+  if (output == Output::SLOW_NONBLOCKING_PIPE) {
+    ::fcntl(out_pipe[1], F_SETFL, ::fcntl(out_pipe[1], F_GETFL) | O_NONBLOCK);
+  }
+  if (streams.input == Input::NONBLOCKING_PIPE) {
+    ::fcntl(in_pipe[0], F_SETFL, ::fcntl(in_pipe[0], F_GETFL) | O_NONBLOCK);
+  }
+  const bool piped = output == Output::PIPE || output == Output::READER_GONE || slow;
+  Stream in{in_pipe[0]};
+  if (streams.input == Input::CLOSED) {
+    in.fd = -1;
+  }
+  else if (streams.input == Input::DIRECTORY) {
+    in.path = "/";
+    in.flags = O_RDONLY | O_DIRECTORY;
+  }
+  Stream out{output == Output::CLOSED ? -1 : out_pipe[1]};
+  if (output == Output::FULL_DEVICE) {
+    out.path = "/dev/full";
+    out.flags = O_WRONLY;
+  }
+  Stream err{streams.errors == Errors::PIPE ? err_pipe[1] : -1};
+  if (streams.errors == Errors::FULL_DEVICE) {
+    err.path = "/dev/full";
+    err.flags = O_WRONLY;
+  }
+  const int pid = spawn(arguments, in, out, err);
   close_fd(in_pipe[0]);
   close_fd(out_pipe[1]);
   close_fd(err_pipe[1]);
   if (!piped) {
     close_fd(out_pipe[0]);
+  }
+  if (streams.errors != Errors::PIPE) {
+    close_fd(err_pipe[0]);
+  }
+  if (streams.input == Input::CLOSED || streams.input == Input::DIRECTORY) {
+    close_fd(in_pipe[1]);
   }
   if (pid < 0) {
     close_fd(in_pipe[1]);
@@ -116,11 +164,13 @@ BatchRun run_batch(const InputSource& input, Output output, const std::vector<st
     close_fd(err_pipe[0]);
     return run;
   }
-  ::fcntl(in_pipe[1], F_SETFL, ::fcntl(in_pipe[1], F_GETFL) | O_NONBLOCK);
+  if (in_pipe[1] >= 0) {
+    ::fcntl(in_pipe[1], F_SETFL, ::fcntl(in_pipe[1], F_GETFL) | O_NONBLOCK);
+  }
 
   std::string chunk;
   std::size_t sent = 0;
-  bool more = true;
+  bool more = in_pipe[1] >= 0;
   pollfd fds[3] = {{in_pipe[1], POLLOUT, 0}, {out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   while (fds[0].fd >= 0 || fds[1].fd >= 0 || fds[2].fd >= 0) {
     if (fds[0].fd >= 0 && sent == chunk.size()) {
@@ -158,7 +208,13 @@ BatchRun run_batch(const InputSource& input, Output output, const std::vector<st
         continue;
       }
       char buffer[65536];
-      const std::size_t got = read_some(fds[i].fd, buffer, sizeof buffer);
+      if (i == 1 && slow) {
+        // A slow reader: a pause, then at most a page, so that the writer finds the pipe
+        // full again and again.
+        const timespec pause{0, 200000};
+        ::nanosleep(&pause, nullptr);
+      }
+      const std::size_t got = read_some(fds[i].fd, buffer, i == 1 && slow ? 4096 : sizeof buffer);
       if (got == 0) {
         continue;
       }
@@ -183,7 +239,22 @@ BatchRun run_batch(const InputSource& input, Output output, const std::vector<st
   return run;
 }
 
+BatchRun run_batch(const InputSource& input, Output output, const std::vector<std::string>& arguments,
+                   const OutputSink& sink)
+{
+  BatchStreams streams;
+  streams.output = output;
+  return run_batch(input, streams, arguments, sink);
+}
+
 BatchRun run_batch(const std::string& input, Output output, const std::vector<std::string>& arguments)
+{
+  BatchStreams streams;
+  streams.output = output;
+  return run_batch(input, streams, arguments);
+}
+
+BatchRun run_batch(const std::string& input, const BatchStreams& streams, const std::vector<std::string>& arguments)
 {
   bool given = false;
   return run_batch(
@@ -194,7 +265,7 @@ BatchRun run_batch(const std::string& input, Output output, const std::vector<st
         }
         return false;
       },
-      output, arguments);
+      streams, arguments);
 }
 
 BatchProcess start_batch()
@@ -208,7 +279,7 @@ BatchProcess start_batch()
     ADD_FAILURE() << "pipe2: " << std::strerror(errno);
     return process;
   }
-  process.pid = spawn({}, in_pipe[0], out_pipe[1], nullptr, null_fd);
+  process.pid = spawn({}, Stream{in_pipe[0]}, Stream{out_pipe[1]}, Stream{null_fd});
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
   ::close(null_fd);

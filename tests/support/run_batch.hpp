@@ -26,16 +26,43 @@ using InputSource = std::function<bool(std::string& chunk)>;
 // Takes standard output as it arrives.
 using OutputSink = std::function<void(std::string_view bytes)>;
 
-// Runs vintrel-batch with arguments (after argument 0) and an empty environment. Output
-// chooses where its standard output goes (PIPE, CLOSED, READER_GONE or FULL_DEVICE); with
-// a sink, a piped output is handed to it instead of being collected. The child starts
-// with SIGPIPE at its default action. A run that neither reads nor writes for minutes is
-// killed and reported as a failure.
+// Where the child's standard input comes from.
+enum class Input {
+  PIPE,              // a pipe fed by the test
+  NONBLOCKING_PIPE,  // the same, with the reader's end set non-blocking
+  CLOSED,            // standard input is not open at all
+  DIRECTORY,         // "/": it opens, but every read fails (EISDIR)
+};
+
+// Where the child's standard error goes.
+enum class Errors {
+  PIPE,         // a pipe read to its end
+  CLOSED,       // not open at all
+  FULL_DEVICE,  // /dev/full: every write fails with ENOSPC
+};
+
+struct BatchStreams {
+  Input input = Input::PIPE;
+  // PIPE, SLOW_PIPE, SLOW_NONBLOCKING_PIPE, CLOSED, READER_GONE or FULL_DEVICE.
+  Output output = Output::PIPE;
+  Errors errors = Errors::PIPE;
+};
+
+// Runs vintrel-batch with arguments (after argument 0) and an empty environment, its
+// standard streams as streams says; with a sink, a piped output is handed to it instead
+// of being collected. The child starts with SIGPIPE at its default action. A run that
+// neither reads nor writes for minutes is killed and reported as a failure.
+BatchRun run_batch(const InputSource& input, const BatchStreams& streams,
+                   const std::vector<std::string>& arguments = {}, const OutputSink& sink = {});
+
+// The same with the other streams as pipes and output saying where standard output goes.
 BatchRun run_batch(const InputSource& input, Output output = Output::PIPE,
                    const std::vector<std::string>& arguments = {}, const OutputSink& sink = {});
 
 // The same with the whole input given at once.
 BatchRun run_batch(const std::string& input, Output output = Output::PIPE,
+                   const std::vector<std::string>& arguments = {});
+BatchRun run_batch(const std::string& input, const BatchStreams& streams,
                    const std::vector<std::string>& arguments = {});
 
 // A running vintrel-batch whose standard input and output the test holds (blocking

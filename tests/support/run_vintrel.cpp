@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -104,8 +105,9 @@ std::vector<std::string> child_environment(Environment environment)
 }
 
 // A seccomp filter that answers each denied call with its error and lets every other
-// call through. It compares the call number only: the child runs natively.
-std::vector<sock_filter> seccomp_program(const std::vector<DeniedCall>& denied)
+// call through, or with allowed_only, only those calls and execve (any other kills the
+// process). It compares the call number only: the child runs natively.
+std::vector<sock_filter> seccomp_program(const std::vector<DeniedCall>& denied, const std::vector<long>& allowed_only)
 {
   std::vector<sock_filter> program;
   program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
@@ -114,7 +116,17 @@ std::vector<sock_filter> seccomp_program(const std::vector<DeniedCall>& denied)
     program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(call.error) &
                                                                      SECCOMP_RET_DATA)));
   }
-  program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  if (allowed_only.empty()) {
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    return program;
+  }
+  std::vector<long> allowed = allowed_only;
+  allowed.push_back(SYS_execve);
+  for (const long number : allowed) {
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(number), 0, 1));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  }
+  program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
   return program;
 }
 
@@ -228,12 +240,13 @@ RunResult run_vintrel(const std::vector<std::string>& arguments, const RunOption
     }
     ::close(file);
   }
-  if (!options.denied.empty() && emulated()) {
+  const bool sandboxed = !options.denied.empty() || !options.allowed_only.empty();
+  if (sandboxed && emulated()) {
     ADD_FAILURE() << "a seccomp filter would act on the emulator, not on vintrel";
     return run;
   }
-  const std::vector<sock_filter> filter = options.denied.empty() ? std::vector<sock_filter>{}
-                                                                 : seccomp_program(options.denied);
+  const std::vector<sock_filter> filter =
+      sandboxed ? seccomp_program(options.denied, options.allowed_only) : std::vector<sock_filter>{};
 
   // Through the wrapper and the emulator when there are any: their words, then the
   // executable's path.

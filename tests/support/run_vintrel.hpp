@@ -39,6 +39,10 @@ struct RunOptions {
   long file_size_limit = -1;         // RLIMIT_FSIZE in bytes, or -1 to leave it unlimited
   bool pipe_signal_blocked = false;  // start with SIGPIPE blocked instead of at its default
   std::vector<DeniedCall> denied;    // calls the sandbox refuses (native runs only)
+  // When not empty, the only calls the sandbox lets through (with execve, which starts
+  // the program, and the denied calls, which it answers): any other call kills the process
+  // with SIGSYS, as a strict sandbox does (native runs only).
+  std::vector<long> allowed_only;
   Environment environment = Environment::FROM_TEST;
   std::vector<std::string> wrapper;  // a program and its arguments that start vintrel (a tracer)
   std::vector<std::string> extra_environment;  // NAME=value added to the environment

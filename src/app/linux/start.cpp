@@ -6,6 +6,7 @@
 
 #include "app/evaluate.hpp"
 #include "app/gathered_write.hpp"
+#include "app/linux/guard_value.hpp"
 #include "app/linux/system.hpp"
 #include "app/output.hpp"
 #include "app/result_line.hpp"
@@ -34,15 +35,16 @@ struct RawOutput {
 };
 
 // Sets the stack protector's reference value from the 16 random bytes that the kernel
-// hands every process (AT_RANDOM, there since Linux 2.6.29). The lowest byte is cleared,
-// so that a string overrun that copies up to a zero byte cannot reproduce it. Should the
+// hands every process (AT_RANDOM, there since Linux 2.6.29). The byte that comes first in
+// memory is cleared (guard_value.hpp), so that a string overrun that copies up to a zero
+// byte cannot reproduce it. Should the
 // kernel or an emulator not give them, the value is taken from the address of the stack,
 // which the kernel places at random: weaker, but never a constant known in advance. Not
 // protected itself: the guard changes under it.
 __attribute__((no_stack_protector)) void seed_stack_guard(const unsigned long* auxiliary) noexcept
 {
   // An odd constant (2^64 over the golden ratio): the product spreads the address's
-  // random middle bits over the whole word, the low byte included before it is cleared.
+  // random middle bits over the whole word, the cleared byte's included.
   constexpr auto SPREAD = static_cast<std::uintptr_t>(0x9E3779B97F4A7C15U);
   std::uintptr_t random = reinterpret_cast<std::uintptr_t>(auxiliary) * SPREAD;
   for (; auxiliary[0] != sys::AUX_END; auxiliary += 2) {
@@ -51,7 +53,7 @@ __attribute__((no_stack_protector)) void seed_stack_guard(const unsigned long* a
       break;
     }
   }
-  sys::stack_guard() = random & ~std::uintptr_t{0xFF};
+  sys::stack_guard() = sys::guard_from_random(random);
 }
 
 // The whole run after the guard is set, up to its exit status. Protected like every
