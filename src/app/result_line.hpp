@@ -60,6 +60,10 @@ void for_each_piece(const Evaluation& evaluation, Sink&& sink) noexcept
   }
 }
 
+// Works the line of evaluation out once: writes it into buffer when it holds capacity
+// bytes or more (else writes nothing), and returns its length in bytes either way.
+std::size_t write_line(const Evaluation& evaluation, char* buffer, std::size_t capacity) noexcept;
+
 // Length in bytes of the line for evaluation: name=value&copyright=Brellwin, or the error
 // line. There is no line break and nothing is escaped.
 std::size_t line_length(const Evaluation& evaluation) noexcept;

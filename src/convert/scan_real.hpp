@@ -32,18 +32,28 @@ namespace detail {
 
 inline constexpr std::size_t SPECIAL_WORD_LENGTH = 3;  // "INF" and "NAN"
 
-// Reads the digits from p on into significand (significand * 10 + digit for each; past 19
-// digits it wraps, and the caller reads such significands again). Returns the end of the
-// digits.
-inline const char* read_digits(const char* p, const char* end, std::uint64_t& significand) noexcept
+// Reads the digits from p on: the first `room` of them into significand (significand * 10
+// + digit for each), which stays exact while the significand has at most 19 digits in
+// all; the others are only passed over, since a longer significand is read again by the
+// rule of the 19 significant digits. Returns the end of the digits.
+inline const char* read_digits(const char* p, const char* end, std::uint64_t& significand,
+                               std::ptrdiff_t room) noexcept
 {
   constexpr std::uint64_t HUNDRED_MILLION = 100000000U;
-  while (end - p >= 8 && eight_digits::all_digits(eight_digits::load(p))) {
+  constexpr std::ptrdiff_t EIGHT = 8;
+  while (room >= EIGHT && end - p >= EIGHT && eight_digits::all_digits(eight_digits::load(p))) {
     significand = significand * HUNDRED_MILLION + eight_digits::value(eight_digits::load(p));
-    p += 8;
+    p += EIGHT;
+    room -= EIGHT;
   }
-  for (; p != end && text::is_digit(*p); ++p) {
+  for (; room > 0 && p != end && text::is_digit(*p); ++p, --room) {
     significand = significand * 10 + text::digit_value(*p);
+  }
+  while (end - p >= EIGHT && eight_digits::all_digits(eight_digits::load(p))) {
+    p += EIGHT;
+  }
+  while (p != end && text::is_digit(*p)) {
+    ++p;
   }
   return p;
 }
@@ -103,17 +113,18 @@ inline void read_long_significand(const char* whole_start, std::ptrdiff_t whole,
     }
   }
 
-  // Significand: digits, at most one point, digits. Every digit goes into the significand,
+  // Significand: digits, at most one point, digits. The digits go into the significand,
   // which is exact while there are at most 19 digits in all, leading zeros included;
-  // longer significands are read again by the rule of the 19 significant digits.
+  // longer significands are read again by the rule of the 19 significant digits, so past
+  // the 19th digit the others are only counted.
   const char* const whole = p;
-  p = detail::read_digits(p, end, number.significand);
+  p = detail::read_digits(p, end, number.significand, REAL_SIGNIFICANT_DIGITS);
   const std::ptrdiff_t whole_digits = p - whole;
   const char* fraction = p;
   std::ptrdiff_t fraction_digits = 0;
   if (p != end && *p == '.') {
     fraction = ++p;
-    p = detail::read_digits(p, end, number.significand);
+    p = detail::read_digits(p, end, number.significand, REAL_SIGNIFICANT_DIGITS - whole_digits);
     fraction_digits = p - fraction;
   }
   if (whole_digits + fraction_digits == 0) {

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string_view>
+
+namespace vintrel {
+
+// Every function of the program, by family. The evaluation looks the name up once and
+// hands the answer to the families, which answer only for their own members.
+enum class Function : unsigned char {
+  NONE,  // no function has this name
+  // Comparisons (functions/comparison.hpp).
+  EQUAL_TEXT,  // = == equals is
+  GREATER,
+  GREATER_EQUAL,
+  LESS,
+  LESS_EQUAL,
+  CONTAINS,
+  STARTS_WITH,
+  // Integer arithmetic (functions/arithmetic.hpp).
+  ADD,
+  SUBTRACT,
+  DIVIDE,
+  MULTIPLY,
+  REMAINDER,
+  // Answered by the evaluation itself.
+  ASSIGN,
+  // Single-operand functions (functions/single.hpp).
+  ROUND_UP,
+  ROUND_DOWN,
+  ROUND,
+  INCREMENT,
+  DECREMENT,
+};
+
+// The function called name, without regard to the case of a to z; Function::NONE for any
+// other text. Names match whole: 'gt ' and 'equal' name nothing.
+Function find_function(std::string_view name) noexcept;
+
+}  // namespace vintrel
