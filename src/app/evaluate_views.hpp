@@ -43,8 +43,9 @@ inline Evaluation error() noexcept { return {Evaluation::Kind::ERROR, {}, {}, 0,
 // evaluate() over argc arguments, where argument(i) gives argument i (1 <= i < argc) as a
 // view; argument 0, the program's name, is never asked for, and every other argument is
 // asked for at most once, when its turn comes (so the true text of a comparison that fails
-// is never measured). The function name is looked up once, and each family is asked in
-// its turn with the answer.
+// is never measured). The function name is looked up once, and only the family that owns
+// it is asked; the families' names are disjoint, so the answer is the one that asking
+// them in turn (comparisons, arithmetic, assign, single-operand functions) would give.
 template <typename Argument>
 Evaluation evaluate_views(int argc, Argument&& argument) noexcept
 {
@@ -55,35 +56,38 @@ Evaluation evaluate_views(int argc, Argument&& argument) noexcept
 
   const Function function = find_function(argument(ARG_FUNCTION));
   const std::string_view operand = argument(ARG_OPERAND);
-  Invocation invocation;
+  // The parts of the invocation that this path still needs: the result name of a
+  // single-operand function, and the integer that an integer family writes.
+  std::string_view result_name = DEFAULT_RESULT_NAME;
+  std::int32_t integer = 0;
 
   if (argc > ARG_SECOND) {
     const std::string_view second = argument(ARG_SECOND);
     const auto optional = [&](int position, std::string_view fallback) {
       return argc > position ? std::string_view{argument(position)} : fallback;
     };
-    const Answer compared = evaluate_comparison(function, operand, second);
-    if (compared == ANSWER_HOLDS) {
-      return text_result(optional(ARG_RESULT_NAME, DEFAULT_RESULT_NAME), optional(ARG_TRUE_TEXT, DEFAULT_TRUE_TEXT),
-                         STATUS_HOLDS);
-    }
-    if (compared == ANSWER_FAILS) {
+    if (is_comparison(function)) {
+      if (evaluate_comparison(function, operand, second) == ANSWER_HOLDS) {
+        return text_result(optional(ARG_RESULT_NAME, DEFAULT_RESULT_NAME), optional(ARG_TRUE_TEXT, DEFAULT_TRUE_TEXT),
+                           STATUS_HOLDS);
+      }
       return text_result(optional(ARG_RESULT_NAME, DEFAULT_RESULT_NAME), optional(ARG_FALSE_TEXT, DEFAULT_FALSE_TEXT),
                          STATUS_SUCCESS);
     }
-    if (evaluate_arithmetic(function, operand, second, invocation.integer_result) == ANSWER_WRITTEN) {
-      return integer_result(optional(ARG_RESULT_NAME, DEFAULT_RESULT_NAME), invocation.integer_result);
+    // A division or remainder by zero is refused, and ends at the error line below.
+    if (is_arithmetic(function) && evaluate_arithmetic(function, operand, second, integer) == ANSWER_WRITTEN) {
+      return integer_result(optional(ARG_RESULT_NAME, DEFAULT_RESULT_NAME), integer);
     }
     // Single-operand path: argument 3 is the result name; argument 4 is not used here
     // even when it was given.
-    invocation.result_name = second;
+    result_name = second;
   }
 
   if (function == Function::ASSIGN) {
-    return text_result(invocation.result_name, operand, STATUS_SUCCESS);
+    return text_result(result_name, operand, STATUS_SUCCESS);
   }
-  if (evaluate_single(function, operand, invocation.integer_result) == ANSWER_WRITTEN) {
-    return integer_result(invocation.result_name, invocation.integer_result);
+  if (is_single(function) && evaluate_single(function, operand, integer) == ANSWER_WRITTEN) {
+    return integer_result(result_name, integer);
   }
   return error();
 }

@@ -32,28 +32,24 @@ namespace detail {
 
 inline constexpr std::size_t SPECIAL_WORD_LENGTH = 3;  // "INF" and "NAN"
 
-// Reads the digits from p on: the first `room` of them into significand (significand * 10
-// + digit for each), which stays exact while the significand has at most 19 digits in
-// all; the others are only passed over, since a longer significand is read again by the
-// rule of the 19 significant digits. Returns the end of the digits.
+// Reads the digits from p on into significand (significand * 10 + digit for each), which
+// stays exact while the significand has at most 19 digits in all, leading zeros included.
+// A longer significand is read again by the rule of the 19 significant digits, so once
+// `room` digits have gone in, further runs of eight are only passed over; past 19 digits
+// the value wraps. Returns the end of the digits.
 inline const char* read_digits(const char* p, const char* end, std::uint64_t& significand,
                                std::ptrdiff_t room) noexcept
 {
   constexpr std::uint64_t HUNDRED_MILLION = 100000000U;
-  constexpr std::ptrdiff_t EIGHT = 8;
-  while (room >= EIGHT && end - p >= EIGHT && eight_digits::all_digits(eight_digits::load(p))) {
-    significand = significand * HUNDRED_MILLION + eight_digits::value(eight_digits::load(p));
-    p += EIGHT;
-    room -= EIGHT;
+  const char* const start = p;
+  while (end - p >= 8 && eight_digits::all_digits(eight_digits::load(p))) {
+    if (p - start < room) {
+      significand = significand * HUNDRED_MILLION + eight_digits::value(eight_digits::load(p));
+    }
+    p += 8;
   }
-  for (; room > 0 && p != end && text::is_digit(*p); ++p, --room) {
+  for (; p != end && text::is_digit(*p); ++p) {
     significand = significand * 10 + text::digit_value(*p);
-  }
-  while (end - p >= EIGHT && eight_digits::all_digits(eight_digits::load(p))) {
-    p += EIGHT;
-  }
-  while (p != end && text::is_digit(*p)) {
-    ++p;
   }
   return p;
 }

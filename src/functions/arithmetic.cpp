@@ -20,7 +20,7 @@ std::int32_t remainder(std::int32_t a, std::int32_t b) noexcept { return (b == -
 Answer evaluate_arithmetic(Function function, std::string_view first, std::string_view second,
                            std::int32_t& result) noexcept
 {
-  if (function < Function::ADD || function > Function::REMAINDER) {
+  if (!is_arithmetic(function)) {
     return ANSWER_NOT_HANDLED;
   }
   const std::int32_t a = parse_integer(first);

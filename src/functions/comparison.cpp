@@ -40,11 +40,6 @@ bool holds(Function function, std::string_view first, std::string_view second) n
   }
 }
 
-bool is_comparison(Function function) noexcept
-{
-  return function >= Function::EQUAL_TEXT && function <= Function::STARTS_WITH;
-}
-
 }  // namespace
 
 Answer evaluate_comparison(Function function, std::string_view first, std::string_view second) noexcept

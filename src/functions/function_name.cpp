@@ -45,18 +45,14 @@ constexpr auto FIRST_OF_LENGTH = [] {
 
 Function find_function(std::string_view name) noexcept
 {
-  // The name is folded once; then only the names of its length are compared with it.
+  // Only the names of its length are compared with it, byte by folded byte.
   if (name.size() > LONGEST_NAME) {
     return Function::NONE;
-  }
-  char folded[LONGEST_NAME];
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    folded[i] = fold_to_lower(name[i]);
   }
   for (std::size_t k = FIRST_OF_LENGTH[name.size()]; k < FIRST_OF_LENGTH[name.size() + 1]; ++k) {
     const std::string_view candidate = FUNCTIONS[k].name;
     std::size_t i = 0;
-    while (i < name.size() && folded[i] == candidate[i]) {
+    while (i < name.size() && fold_to_lower(name[i]) == candidate[i]) {
       ++i;
     }
     if (i == name.size()) {

@@ -32,6 +32,22 @@ enum class Function : unsigned char {
   DECREMENT,
 };
 
+// The family a function belongs to: the enumerators of each family stand together.
+constexpr bool is_comparison(Function function) noexcept
+{
+  return function >= Function::EQUAL_TEXT && function <= Function::STARTS_WITH;
+}
+
+constexpr bool is_arithmetic(Function function) noexcept
+{
+  return function >= Function::ADD && function <= Function::REMAINDER;
+}
+
+constexpr bool is_single(Function function) noexcept
+{
+  return function >= Function::ROUND_UP && function <= Function::DECREMENT;
+}
+
 // The function called name, without regard to the case of a to z; Function::NONE for any
 // other text. Names match whole: 'gt ' and 'equal' name nothing.
 Function find_function(std::string_view name) noexcept;

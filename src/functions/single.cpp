@@ -29,7 +29,7 @@ std::int32_t apply(Function function, std::string_view operand) noexcept
 
 Answer evaluate_single(Function function, std::string_view operand, std::int32_t& result) noexcept
 {
-  if (function < Function::ROUND_UP || function > Function::DECREMENT) {
+  if (!is_single(function)) {
     return ANSWER_NOT_HANDLED;
   }
   result = apply(function, operand);
