@@ -27,25 +27,30 @@ std::size_t copy_whole(std::string_view line, char* buffer, std::size_t capacity
 
 }  // namespace
 
-std::size_t format_int32(std::int32_t value, char* out) noexcept
+std::string_view integer_text(std::int32_t value, char (&digits)[INT32_TEXT_MAX]) noexcept
 {
-  // Digits come out lowest first; the magnitude is taken in unsigned arithmetic so that
-  // -2147483648 needs no special case.
-  char digits[INT32_TEXT_MAX];
-  std::size_t count = 0;
+  // Digits come out lowest first, so they are written from the end of digits backward;
+  // the magnitude is taken in unsigned arithmetic so that -2147483648 needs no special
+  // case.
+  char* const end = digits + INT32_TEXT_MAX;
+  char* first = end;
   std::uint32_t magnitude = value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10U);
+    *--first = static_cast<char>('0' + magnitude % 10U);
     magnitude /= 10U;
   } while (magnitude != 0);
-  std::size_t length = 0;
   if (value < 0) {
-    out[length++] = '-';
+    *--first = '-';
   }
-  while (count > 0) {
-    out[length++] = digits[--count];
-  }
-  return length;
+  return {first, static_cast<std::size_t>(end - first)};
+}
+
+std::size_t format_int32(std::int32_t value, char* out) noexcept
+{
+  char digits[INT32_TEXT_MAX];
+  const std::string_view text = integer_text(value, digits);
+  std::memcpy(out, text.data(), text.size());
+  return text.size();
 }
 
 std::size_t write_line(const Evaluation& evaluation, char* buffer, std::size_t capacity) noexcept

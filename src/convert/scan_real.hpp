@@ -41,16 +41,20 @@ inline const char* read_digits(const char* p, const char* end, std::uint64_t& si
                                std::ptrdiff_t room) noexcept
 {
   constexpr std::uint64_t HUNDRED_MILLION = 100000000U;
+  // Added up in a local: the compiler cannot keep a value behind a reference in a
+  // register across the reads of the text, which may alias it.
+  std::uint64_t value = significand;
   const char* const start = p;
   while (end - p >= 8 && eight_digits::all_digits(eight_digits::load(p))) {
     if (p - start < room) {
-      significand = significand * HUNDRED_MILLION + eight_digits::value(eight_digits::load(p));
+      value = value * HUNDRED_MILLION + eight_digits::value(eight_digits::load(p));
     }
     p += 8;
   }
   for (; p != end && text::is_digit(*p); ++p) {
-    significand = significand * 10 + text::digit_value(*p);
+    value = value * 10 + text::digit_value(*p);
   }
+  significand = value;
   return p;
 }
 
