@@ -33,12 +33,11 @@ namespace detail {
 inline constexpr std::size_t SPECIAL_WORD_LENGTH = 3;  // "INF" and "NAN"
 
 // Reads the digits from p on into significand (significand * 10 + digit for each), which
-// stays exact while the significand has at most 19 digits in all, leading zeros included.
-// A longer significand is read again by the rule of the 19 significant digits, so once
-// `room` digits have gone in, further runs of eight are only passed over; past 19 digits
-// the value wraps. Returns the end of the digits.
-inline const char* read_digits(const char* p, const char* end, std::uint64_t& significand,
-                               std::ptrdiff_t room) noexcept
+// is exact while the whole significand has at most 19 digits, leading zeros included. A
+// longer one is read again by the rule of the 19 significant digits, so once this run has
+// passed 19 digits, the rest of it is only passed over; past 19 digits the value wraps.
+// Returns the end of the digits.
+inline const char* read_digits(const char* p, const char* end, std::uint64_t& significand) noexcept
 {
   constexpr std::uint64_t HUNDRED_MILLION = 100000000U;
   // Added up in a local: the compiler cannot keep a value behind a reference in a
@@ -46,10 +45,14 @@ inline const char* read_digits(const char* p, const char* end, std::uint64_t& si
   std::uint64_t value = significand;
   const char* const start = p;
   while (end - p >= 8 && eight_digits::all_digits(eight_digits::load(p))) {
-    if (p - start < room) {
-      value = value * HUNDRED_MILLION + eight_digits::value(eight_digits::load(p));
-    }
+    value = value * HUNDRED_MILLION + eight_digits::value(eight_digits::load(p));
     p += 8;
+    if (p - start > REAL_SIGNIFICANT_DIGITS) {
+      while (end - p >= 8 && eight_digits::all_digits(eight_digits::load(p))) {
+        p += 8;
+      }
+      break;
+    }
   }
   for (; p != end && text::is_digit(*p); ++p) {
     value = value * 10 + text::digit_value(*p);
@@ -113,18 +116,17 @@ inline void read_long_significand(const char* whole_start, std::ptrdiff_t whole,
     }
   }
 
-  // Significand: digits, at most one point, digits. The digits go into the significand,
+  // Significand: digits, at most one point, digits. Every digit goes into the significand,
   // which is exact while there are at most 19 digits in all, leading zeros included;
-  // longer significands are read again by the rule of the 19 significant digits, so past
-  // the 19th digit the others are only counted.
+  // longer significands are read again by the rule of the 19 significant digits.
   const char* const whole = p;
-  p = detail::read_digits(p, end, number.significand, REAL_SIGNIFICANT_DIGITS);
+  p = detail::read_digits(p, end, number.significand);
   const std::ptrdiff_t whole_digits = p - whole;
   const char* fraction = p;
   std::ptrdiff_t fraction_digits = 0;
   if (p != end && *p == '.') {
     fraction = ++p;
-    p = detail::read_digits(p, end, number.significand, REAL_SIGNIFICANT_DIGITS - whole_digits);
+    p = detail::read_digits(p, end, number.significand);
     fraction_digits = p - fraction;
   }
   if (whole_digits + fraction_digits == 0) {
