@@ -8,8 +8,12 @@
 //                      sets the state and puts the caller's back on every call
 //   process/<case>     one posix_spawn of the static executable with the same arguments,
 //                      standard output on /dev/null, to the return of waitpid
+//   least/<case>       the same arguments to the hand-written least evaluation of that
+//                      one case (call_floor.cpp), called through a pointer likewise
+//   before/<case>      only when VINTREL_BEFORE names another build of libvintrel.so: its
+//                      vintrel_evaluate, so that two versions are measured in one run
 //
-// bench/library.sh runs it and prints the medians and their ratio.
+// bench/library.sh runs it and prints the medians and their ratios.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -24,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "call_floor.hpp"
 #include "vintrel/vintrel.h"
 
 namespace {
@@ -52,18 +57,22 @@ using Evaluate = std::size_t (*)(int, const char* const*, char*, std::size_t, in
 // Called through pointers, both: the compiler cannot tell the one from the other.
 Evaluate volatile guarded = &vintrel_evaluate;
 
-Evaluate load_unguarded()
+Evaluate load_evaluate(const char* library)
 {
-  void* handle = dlopen(VINTREL_UNGUARDED, RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
   void* symbol = handle == nullptr ? nullptr : dlsym(handle, "vintrel_evaluate");
   if (symbol == nullptr) {
-    std::fprintf(stderr, "cannot load %s: %s\n", VINTREL_UNGUARDED, dlerror());
+    std::fprintf(stderr, "cannot load %s: %s\n", library, dlerror());
     std::exit(1);
   }
   return reinterpret_cast<Evaluate>(symbol);
 }
 
-Evaluate volatile unguarded_evaluate = load_unguarded();
+Evaluate volatile unguarded_evaluate = load_evaluate(VINTREL_UNGUARDED);
+Evaluate volatile before_evaluate = nullptr;
+
+// The floor of each case, in the order of arguments().
+Evaluate volatile floors[] = {&floor_call::greater, &floor_call::add, &floor_call::less};
 
 void run_calls(benchmark::State& state, Evaluate evaluate)
 {
@@ -81,6 +90,10 @@ void run_calls(benchmark::State& state, Evaluate evaluate)
 void library(benchmark::State& state) { run_calls(state, guarded); }
 
 void unguarded(benchmark::State& state) { run_calls(state, unguarded_evaluate); }
+
+void least(benchmark::State& state) { run_calls(state, floors[state.range(0)]); }
+
+void before(benchmark::State& state) { run_calls(state, before_evaluate); }
 
 void downward(benchmark::State& state)
 {
@@ -119,9 +132,25 @@ double fastest(const std::vector<double>& times) { return *std::min_element(time
 BENCHMARK(library)->DenseRange(0, 2)->ComputeStatistics("min", fastest);
 BENCHMARK(unguarded)->DenseRange(0, 2)->ComputeStatistics("min", fastest);
 BENCHMARK(downward)->DenseRange(0, 2)->ComputeStatistics("min", fastest);
+BENCHMARK(least)->DenseRange(0, 2)->ComputeStatistics("min", fastest);
 // Wall time: the work happens in the child, not in this process's CPU time.
 BENCHMARK(process)->DenseRange(0, 2)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+  // A library that loads under another name but carries the same soname is still a
+  // separate copy: dlopen tells them apart by the file.
+  if (const char* library = std::getenv("VINTREL_BEFORE"); library != nullptr && *library != '\0') {
+    before_evaluate = load_evaluate(library);
+    benchmark::RegisterBenchmark("before", before)->DenseRange(0, 2)->ComputeStatistics("min", fastest);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,4 +1,6 @@
 // The real-number reader against glibc's strtod and std::from_chars, on the same texts.
+// The *_long benchmarks read texts of 20 to 300 digits (the argument), where the reader's
+// rule of 19 significant digits lets it pass over the rest.
 //
 // The texts come from the parse-number-fxx corpus when its folder exists (each line holds
 // the expected bits, then the text from column 31 on), else from a seeded generator of
@@ -86,10 +88,31 @@ const std::vector<std::string>& texts()
   return all;
 }
 
-template <typename Reader>
-void run(benchmark::State& state, Reader reader)
+// LONG_TEXTS texts of `digits` random digits each, the point after a random one of them.
+std::vector<std::string> long_texts(int digits)
 {
-  const std::vector<std::string>& all = texts();
+  constexpr int LONG_TEXTS = 1000;
+  std::mt19937_64 random(GENERATOR_SEED + static_cast<std::uint64_t>(digits));
+  std::uniform_int_distribution<int> digit('0', '9');
+  std::uniform_int_distribution<int> point(1, digits - 1);
+  std::vector<std::string> all;
+  for (int i = 0; i < LONG_TEXTS; ++i) {
+    const int point_after = point(random);
+    std::string text;
+    for (int k = 0; k < digits; ++k) {
+      if (k == point_after) {
+        text += '.';
+      }
+      text += static_cast<char>(k == 0 ? '1' + digit(random) % 9 : digit(random));
+    }
+    all.push_back(text);
+  }
+  return all;
+}
+
+template <typename Reader>
+void run_on(benchmark::State& state, const std::vector<std::string>& all, Reader reader)
+{
   std::size_t bytes = 0;
   for (const std::string& text : all) {
     bytes += text.size();
@@ -102,6 +125,12 @@ void run(benchmark::State& state, Reader reader)
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(all.size()));
   state.counters["texts"] = static_cast<double>(all.size());
+}
+
+template <typename Reader>
+void run(benchmark::State& state, Reader reader)
+{
+  run_on(state, texts(), reader);
 }
 
 void parse_real(benchmark::State& state)
@@ -123,10 +152,27 @@ void from_chars(benchmark::State& state)
   });
 }
 
+void parse_real_long(benchmark::State& state)
+{
+  run_on(state, long_texts(static_cast<int>(state.range(0))),
+         [](const std::string& text) { return vintrel::parse_real(text); });
+}
+
+void from_chars_long(benchmark::State& state)
+{
+  run_on(state, long_texts(static_cast<int>(state.range(0))), [](const std::string& text) {
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+  });
+}
+
 }  // namespace
 
 BENCHMARK(parse_real);
 BENCHMARK(strtod);
 BENCHMARK(from_chars);
+BENCHMARK(parse_real_long)->Arg(20)->Arg(50)->Arg(100)->Arg(300);
+BENCHMARK(from_chars_long)->Arg(20)->Arg(50)->Arg(100)->Arg(300);
 
 BENCHMARK_MAIN();

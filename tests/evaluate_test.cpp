@@ -105,6 +105,11 @@ TEST(Evaluate, ArgumentPositionsDefaultsAndDispatch)
       {{"frobnicate", "1", "2"}, error, 1},
       {{"frobnicate", "1"}, error, 1},
       {{"", "1", "2"}, error, 1},
+      {{"gt ", "10", "9.5"}, error, 1},
+      {{"roun", "2.5"}, error, 1},
+      {{"assig", "x", "v"}, error, 1},
+      {{"Gt", "10", "9.5"}, result_line("result", "true"), 1},
+      {{"++", "4", "n", "m"}, result_line("n", "5"), 0},  // a single-operand name given three
       // '&' and '=' in names and texts are printed as they are.
       {{"contains", "a=b&c", "=b&", "r&s", "&yes=", "&no="}, result_line("r&s", "&yes="), 1},
       {{"startswith", "a=b&c", "b", "=", "&yes=", "&no="}, result_line("=", "&no="), 0},

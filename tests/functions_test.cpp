@@ -8,9 +8,100 @@
 
 #include "functions/arithmetic.hpp"
 #include "functions/comparison.hpp"
+#include "functions/function_name.hpp"
 #include "functions/single.hpp"
 
 namespace {
+
+using vintrel::Function;
+
+// The names of every function, in lower case. A name matches only whole, whatever the case
+// of a to z; one spelling per row.
+struct NameCase {
+  std::string_view spelling;
+  Function expected;
+};
+
+TEST(FunctionName, EverySpellingOfEveryName)
+{
+  static constexpr NameCase cases[] = {
+      // The names as documented, and folded.
+      {"=", Function::EQUAL_TEXT},
+      {"==", Function::EQUAL_TEXT},
+      {"equals", Function::EQUAL_TEXT},
+      {"EQUALS", Function::EQUAL_TEXT},
+      {"is", Function::EQUAL_TEXT},
+      {"Is", Function::EQUAL_TEXT},
+      {"gt", Function::GREATER},
+      {"GT", Function::GREATER},
+      {"ge", Function::GREATER_EQUAL},
+      {"gE", Function::GREATER_EQUAL},
+      {"lt", Function::LESS},
+      {"Lt", Function::LESS},
+      {"le", Function::LESS_EQUAL},
+      {"LE", Function::LESS_EQUAL},
+      {"contains", Function::CONTAINS},
+      {"CoNtAiNs", Function::CONTAINS},
+      {"startswith", Function::STARTS_WITH},
+      {"STARTSWITH", Function::STARTS_WITH},
+      {"+", Function::ADD},
+      {"-", Function::SUBTRACT},
+      {"/", Function::DIVIDE},
+      {"*", Function::MULTIPLY},
+      {"%", Function::REMAINDER},
+      {"assign", Function::ASSIGN},
+      {"ASSIGN", Function::ASSIGN},
+      {"roundup", Function::ROUND_UP},
+      {"RoundUp", Function::ROUND_UP},
+      {"rounddown", Function::ROUND_DOWN},
+      {"ROUNDDOWN", Function::ROUND_DOWN},
+      {"round", Function::ROUND},
+      {"rOUND", Function::ROUND},
+      {"++", Function::INCREMENT},
+      {"--", Function::DECREMENT},
+      // Trailing bytes: a space, a NUL inside the view, a letter.
+      {"gt ", Function::NONE},
+      {std::string_view{"gt\0", 3}, Function::NONE},
+      {"+x", Function::NONE},
+      {"===", Function::NONE},
+      {"+++", Function::NONE},
+      {"startswiths", Function::NONE},
+      {"roundups", Function::NONE},
+      // Leading bytes.
+      {" gt", Function::NONE},
+      {"xround", Function::NONE},
+      // Prefixes of longer names: a name of their own or none.
+      {"", Function::NONE},
+      {"g", Function::NONE},
+      {"equal", Function::NONE},
+      {"contain", Function::NONE},
+      {"startswit", Function::NONE},
+      {"assig", Function::NONE},
+      {"roundu", Function::NONE},
+      {"roundd", Function::NONE},
+      {"rounddow", Function::NONE},
+      {"ROUN", Function::NONE},
+      // Near names: of the same length as a name, or folding only outside a to z.
+      {"eq", Function::NONE},
+      {"!=", Function::NONE},
+      {"gs", Function::NONE},
+      {"rounb", Function::NONE},
+      {"startswitH", Function::STARTS_WITH},
+      {"startswitx", Function::NONE},
+      {"\xC7T", Function::NONE},
+      {"G\xD4", Function::NONE},
+      {"[", Function::NONE},  // 'Z' + 1: not folded
+      {"@", Function::NONE},  // 'A' - 1
+      // Bytes that a fold by setting bit 5 would turn into a name: '\v' into '+', '\r' into '-'.
+      {"\v", Function::NONE},
+      {"\r\r", Function::NONE},
+      {"\x0F", Function::NONE},  // '/'
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "'" << c.spelling << "'");
+    EXPECT_EQ(vintrel::find_function(c.spelling), c.expected);
+  }
+}
 
 using vintrel::Answer;
 using vintrel::ANSWER_FAILS;

@@ -9,9 +9,9 @@
 
 #include "app/evaluate.hpp"
 #include "app/invocation.hpp"
-#include "convert/equal_nocase.hpp"
 #include "functions/arithmetic.hpp"
 #include "functions/comparison.hpp"
+#include "functions/function_name.hpp"
 #include "functions/single.hpp"
 
 namespace vintrel {
@@ -25,8 +25,6 @@ inline constexpr int ARG_SECOND = 3;  // the second operand, or a single-operand
 inline constexpr int ARG_RESULT_NAME = 4;
 inline constexpr int ARG_TRUE_TEXT = 5;
 inline constexpr int ARG_FALSE_TEXT = LAST_ARGUMENT_READ;
-
-inline constexpr std::string_view ASSIGN = "assign";
 
 inline Evaluation text_result(std::string_view name, std::string_view text, int status) noexcept
 {
@@ -43,52 +41,53 @@ inline Evaluation error() noexcept { return {Evaluation::Kind::ERROR, {}, {}, 0,
 }  // namespace evaluate_views_detail
 
 // evaluate() over argc arguments, where argument(i) gives argument i (1 <= i < argc) as a
-// view; argument 0, the program's name, is never asked for.
+// view; argument 0, the program's name, is never asked for, and every other argument is
+// asked for at most once, when its turn comes (so the true text of a comparison that fails
+// is never measured). The function name is looked up once, and only the family that owns
+// it is asked; the families' names are disjoint, so the answer is the one that asking
+// them in turn (comparisons, arithmetic, assign, single-operand functions) would give.
 template <typename Argument>
 Evaluation evaluate_views(int argc, Argument&& argument) noexcept
 {
   using namespace evaluate_views_detail;
-  Invocation invocation;
-  if (argc > ARG_RESULT_NAME) {
-    invocation.result_name = argument(ARG_RESULT_NAME);
-  }
-  if (argc > ARG_TRUE_TEXT) {
-    invocation.true_text = argument(ARG_TRUE_TEXT);
-  }
-  if (argc > ARG_FALSE_TEXT) {
-    invocation.false_text = argument(ARG_FALSE_TEXT);
-  }
   if (argc <= ARG_OPERAND) {
     return error();
   }
 
-  const std::string_view function = argument(ARG_FUNCTION);
+  const Function function = find_function(argument(ARG_FUNCTION));
   const std::string_view operand = argument(ARG_OPERAND);
-  invocation.integer_result = 0;
+  // The parts of the invocation that this path still needs: the result name of a
+  // single-operand function, and the integer that an integer family writes.
+  std::string_view result_name = DEFAULT_RESULT_NAME;
+  std::int32_t integer = 0;
 
   if (argc > ARG_SECOND) {
     const std::string_view second = argument(ARG_SECOND);
-    const Answer compared = evaluate_comparison(function, operand, second);
-    if (compared == ANSWER_HOLDS) {
-      return text_result(invocation.result_name, invocation.true_text, STATUS_HOLDS);
+    const auto optional = [&](int position, std::string_view fallback) {
+      return argc > position ? std::string_view{argument(position)} : fallback;
+    };
+    if (is_comparison(function)) {
+      if (evaluate_comparison(function, operand, second) == ANSWER_HOLDS) {
+        return text_result(optional(ARG_RESULT_NAME, DEFAULT_RESULT_NAME), optional(ARG_TRUE_TEXT, DEFAULT_TRUE_TEXT),
+                           STATUS_HOLDS);
+      }
+      return text_result(optional(ARG_RESULT_NAME, DEFAULT_RESULT_NAME), optional(ARG_FALSE_TEXT, DEFAULT_FALSE_TEXT),
+                         STATUS_SUCCESS);
     }
-    if (compared == ANSWER_FAILS) {
-      return text_result(invocation.result_name, invocation.false_text, STATUS_SUCCESS);
+    // A division or remainder by zero is refused, and ends at the error line below.
+    if (is_arithmetic(function) && evaluate_arithmetic(function, operand, second, integer) == ANSWER_WRITTEN) {
+      return integer_result(optional(ARG_RESULT_NAME, DEFAULT_RESULT_NAME), integer);
     }
-    if (evaluate_arithmetic(function, operand, second, invocation.integer_result) == ANSWER_WRITTEN) {
-      return integer_result(invocation.result_name, invocation.integer_result);
-    }
+    // Single-operand path: argument 3 is the result name; argument 4 is not used here
+    // even when it was given.
+    result_name = second;
   }
 
-  // Single-operand path: argument 3, when present, is the result name; argument 4 is not
-  // used here even when it was given.
-  invocation.result_name = argc > ARG_SECOND ? std::string_view{argument(ARG_SECOND)} : DEFAULT_RESULT_NAME;
-
-  if (equal_nocase(function, ASSIGN)) {
-    return text_result(invocation.result_name, operand, STATUS_SUCCESS);
+  if (function == Function::ASSIGN) {
+    return text_result(result_name, operand, STATUS_SUCCESS);
   }
-  if (evaluate_single(function, operand, invocation.integer_result) == ANSWER_WRITTEN) {
-    return integer_result(invocation.result_name, invocation.integer_result);
+  if (is_single(function) && evaluate_single(function, operand, integer) == ANSWER_WRITTEN) {
+    return integer_result(result_name, integer);
   }
   return error();
 }

@@ -24,6 +24,9 @@ inline constexpr std::size_t INT32_TEXT_MAX = 11;
 // which holds at least INT32_TEXT_MAX bytes; returns the number of bytes written.
 std::size_t format_int32(std::int32_t value, char* out) noexcept;
 
+// The same text, written into the end of digits: the view of it there.
+std::string_view integer_text(std::int32_t value, char (&digits)[INT32_TEXT_MAX]) noexcept;
+
 // Most pieces a line is made of: the result name, '=', the value and RESULT_SUFFIX.
 inline constexpr std::size_t LINE_PIECES_MAX = 4;
 
@@ -41,8 +44,7 @@ inline std::size_t line_pieces(const Evaluation& evaluation, char (&digits)[INT3
   }
   pieces[0] = evaluation.name;
   pieces[1] = "=";
-  pieces[2] = evaluation.kind == Evaluation::Kind::TEXT ? evaluation.text
-                                                        : std::string_view{digits, format_int32(evaluation.integer, digits)};
+  pieces[2] = evaluation.kind == Evaluation::Kind::TEXT ? evaluation.text : integer_text(evaluation.integer, digits);
   pieces[3] = RESULT_SUFFIX;
   return LINE_PIECES_MAX;
 }
@@ -59,6 +61,10 @@ void for_each_piece(const Evaluation& evaluation, Sink&& sink) noexcept
     sink(pieces[i]);
   }
 }
+
+// Works the line of evaluation out once: writes it into buffer when it holds capacity
+// bytes or more (else writes nothing), and returns its length in bytes either way.
+std::size_t write_line(const Evaluation& evaluation, char* buffer, std::size_t capacity) noexcept;
 
 // Length in bytes of the line for evaluation: name=value&copyright=Brellwin, or the error
 // line. There is no line break and nothing is escaped.

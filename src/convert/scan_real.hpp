@@ -32,19 +32,32 @@ namespace detail {
 
 inline constexpr std::size_t SPECIAL_WORD_LENGTH = 3;  // "INF" and "NAN"
 
-// Reads the digits from p on into significand (significand * 10 + digit for each; past 19
-// digits it wraps, and the caller reads such significands again). Returns the end of the
-// digits.
+// Reads the digits from p on into significand (significand * 10 + digit for each), which
+// is exact while the whole significand has at most 19 digits, leading zeros included. A
+// longer one is read again by the rule of the 19 significant digits, so once this run has
+// passed 19 digits, the rest of it is only passed over; past 19 digits the value wraps.
+// Returns the end of the digits.
 inline const char* read_digits(const char* p, const char* end, std::uint64_t& significand) noexcept
 {
   constexpr std::uint64_t HUNDRED_MILLION = 100000000U;
+  // Added up in a local: the compiler cannot keep a value behind a reference in a
+  // register across the reads of the text, which may alias it.
+  std::uint64_t value = significand;
+  const char* const start = p;
   while (end - p >= 8 && eight_digits::all_digits(eight_digits::load(p))) {
-    significand = significand * HUNDRED_MILLION + eight_digits::value(eight_digits::load(p));
+    value = value * HUNDRED_MILLION + eight_digits::value(eight_digits::load(p));
     p += 8;
+    if (p - start > REAL_SIGNIFICANT_DIGITS) {
+      while (end - p >= 8 && eight_digits::all_digits(eight_digits::load(p))) {
+        p += 8;
+      }
+      break;
+    }
   }
   for (; p != end && text::is_digit(*p); ++p) {
-    significand = significand * 10 + text::digit_value(*p);
+    value = value * 10 + text::digit_value(*p);
   }
+  significand = value;
   return p;
 }
 

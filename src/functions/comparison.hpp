@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "functions/answer.hpp"
+#include "functions/function_name.hpp"
 
 namespace vintrel {
 
@@ -15,5 +16,9 @@ namespace vintrel {
 // Names are matched without regard to the case of a to z. Answers ANSWER_HOLDS,
 // ANSWER_FAILS, or ANSWER_NOT_HANDLED for any other name.
 Answer evaluate_comparison(std::string_view name, std::string_view first, std::string_view second) noexcept;
+
+// The same for a function already looked up with find_function: ANSWER_NOT_HANDLED for
+// every function outside the family.
+Answer evaluate_comparison(Function function, std::string_view first, std::string_view second) noexcept;
 
 }  // namespace vintrel

@@ -1,6 +1,5 @@
 #include "functions/single.hpp"
 
-#include "convert/equal_nocase.hpp"
 #include "convert/parse_integer.hpp"
 #include "convert/parse_real.hpp"
 #include "convert/truncate_to_int.hpp"
@@ -8,46 +7,38 @@
 namespace vintrel {
 namespace {
 
-enum class Operation { ROUND_UP, ROUND_DOWN, ROUND, INCREMENT, DECREMENT };
-
-struct Entry {
-  std::string_view name;
-  Operation operation;
-};
-
-constexpr Entry OPERATIONS[] = {
-    {"roundup", Operation::ROUND_UP}, {"rounddown", Operation::ROUND_DOWN}, {"round", Operation::ROUND},
-    {"++", Operation::INCREMENT},     {"--", Operation::DECREMENT},
-};
-
-std::int32_t apply(Operation operation, std::string_view operand) noexcept
+std::int32_t apply(Function function, std::string_view operand) noexcept
 {
-  switch (operation) {
-    case Operation::ROUND_UP:
+  switch (function) {
+    case Function::ROUND_UP:
       return truncate_to_int(parse_real(operand) + ROUNDUP_BIAS);
-    case Operation::ROUND_DOWN:
+    case Function::ROUND_DOWN:
       return truncate_to_int(parse_real(operand));
-    case Operation::ROUND:
+    case Function::ROUND:
       return truncate_to_int(parse_real(operand) + ROUND_BIAS);
-    case Operation::INCREMENT:
+    case Function::INCREMENT:
       return static_cast<std::int32_t>(static_cast<std::uint32_t>(parse_integer(operand)) + 1U);
-    case Operation::DECREMENT:
+    case Function::DECREMENT:
       return static_cast<std::int32_t>(static_cast<std::uint32_t>(parse_integer(operand)) - 1U);
+    default:
+      return 0;
   }
-  return 0;
 }
 
 }  // namespace
 
+Answer evaluate_single(Function function, std::string_view operand, std::int32_t& result) noexcept
+{
+  if (!is_single(function)) {
+    return ANSWER_NOT_HANDLED;
+  }
+  result = apply(function, operand);
+  return ANSWER_WRITTEN;
+}
+
 Answer evaluate_single(std::string_view name, std::string_view operand, std::int32_t& result) noexcept
 {
-  for (const Entry& entry : OPERATIONS) {
-    if (equal_nocase(name, entry.name)) {
-      result = apply(entry.operation, operand);
-      return ANSWER_WRITTEN;
-    }
-  }
-  return ANSWER_NOT_HANDLED;
+  return evaluate_single(find_function(name), operand, result);
 }
 
 }  // namespace vintrel

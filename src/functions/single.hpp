@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "functions/answer.hpp"
+#include "functions/function_name.hpp"
 
 namespace vintrel {
 
@@ -21,5 +22,9 @@ inline constexpr double ROUND_BIAS = 0.5;
 // Writes result and answers ANSWER_WRITTEN; answers ANSWER_NOT_HANDLED, leaving result as
 // it was, for any other name.
 Answer evaluate_single(std::string_view name, std::string_view operand, std::int32_t& result) noexcept;
+
+// The same for a function already looked up with find_function: ANSWER_NOT_HANDLED for
+// every function outside the family.
+Answer evaluate_single(Function function, std::string_view operand, std::int32_t& result) noexcept;
 
 }  // namespace vintrel

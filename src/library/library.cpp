@@ -10,17 +10,18 @@
 #include "vintrel/vintrel.h"
 
 #include <cstddef>
+#include <string_view>
 
 #include "app/evaluate.hpp"
+#include "app/evaluate_views.hpp"
 #include "app/result_line.hpp"
 #include "floating_point_guard.hpp"
 
 namespace {
 
-// evaluate() takes the vector with the program's name in front; that slot is never read.
-// Arguments past the last one it reads change nothing, so a vector of any length fits in
-// this many slots.
-constexpr int SLOTS = vintrel::LAST_ARGUMENT_READ + 1;
+// The caller's vector has no program name in front: its argument i is the evaluation's
+// argument i + 1. Arguments past the last one the evaluation reads change nothing.
+constexpr int ARGUMENTS_READ = vintrel::LAST_ARGUMENT_READ;
 
 // A vector that no process could receive: it gets the error line.
 bool malformed(int argc, const char* const* argv) noexcept
@@ -45,12 +46,8 @@ bool malformed(int argc, const char* const* argv) noexcept
   if (malformed(argc, argv)) {
     return {};  // the error line with its status
   }
-  const char* slots[SLOTS] = {"vintrel"};
-  const int used = argc < SLOTS - 1 ? argc : SLOTS - 1;
-  for (int i = 0; i < used; ++i) {
-    slots[i + 1] = argv[i];
-  }
-  return vintrel::evaluate(used + 1, slots);
+  const int used = argc < ARGUMENTS_READ ? argc : ARGUMENTS_READ;
+  return vintrel::evaluate_views(used + 1, [argv](int position) { return std::string_view{argv[position - 1]}; });
 }
 
 }  // namespace
@@ -63,10 +60,7 @@ VINTREL_API std::size_t vintrel_evaluate(int argc, const char* const* argv, char
   const vintrel::library::SavedFloatingPoint caller = vintrel::library::enter_known_floating_point();
   const vintrel::Evaluation evaluation = evaluate_arguments(argc, argv);
   vintrel::library::restore_floating_point(caller);
-  const std::size_t length = vintrel::line_length(evaluation);
-  if (buffer != nullptr && capacity >= length) {
-    vintrel::render_line(evaluation, buffer);
-  }
+  const std::size_t length = vintrel::write_line(evaluation, buffer, capacity);
   if (status != nullptr) {
     *status = evaluation.status;
   }
