@@ -3,7 +3,7 @@
 // and, to show what the package adds, the module's vintrel_evaluate alone on arguments
 // laid out once:
 //
-//   node bench/js_evaluate.mjs [--against other/api.js] [path/to/vintrel]
+//   node bench/js_evaluate.mjs [--cpu] [--against other/api.js] [path/to/vintrel]
 //                                                     (default build/release/vintrel)
 //
 // Needs the package built (cmake --workflow --preset wasm; npm run build in bindings/js).
@@ -17,6 +17,10 @@
 //
 //   git show HEAD~1:bindings/js/lib/api.js > /tmp/api-before.js
 //   node bench/js_evaluate.mjs --against /tmp/api-before.js
+//
+// --cpu times the calls in process by the process's CPU time (user and system) instead of
+// the clock: on a machine shared with other work a round then leaves out the time spent
+// waiting for a core. The spawns are still timed by the clock (their time is the child's).
 import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -25,6 +29,9 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 const repository = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const { loadSync } = await import(join(repository, 'bindings', 'js', 'lib', 'node.mjs'));
 const options = process.argv.slice(2);
+const cpuAt = options.indexOf('--cpu');
+const cpu = cpuAt !== -1;
+if (cpu) options.splice(cpuAt, 1);
 const againstAt = options.indexOf('--against');
 const against = againstAt === -1 ? null : options.splice(againstAt, 2)[1];
 if (against === undefined) {
@@ -47,14 +54,22 @@ const ROUNDS = 15;
 
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+// Nanoseconds since some start: by the clock, or of the process's CPU time.
+const clockTime = () => Number(process.hrtime.bigint());
+const cpuTime = () => {
+  const { user, system } = process.cpuUsage();
+  return (user + system) * 1000;
+};
+const inProcessTime = cpu ? cpuTime : clockTime;
+
 // The median time of one call of each function in turn: each round times every one of them.
-function perCall(calls, ...functions) {
+function perCall(calls, now, ...functions) {
   const rounds = functions.map(() => []);
   for (let round = 0; round < ROUNDS; round++) {
     functions.forEach((once, k) => {
-      const start = process.hrtime.bigint();
+      const start = now();
       for (let i = 0; i < calls; i++) once();
-      rounds[k].push(Number(process.hrtime.bigint() - start) / calls);
+      rounds[k].push((now() - start) / calls);
     });
   }
   return rounds.map(median);
@@ -100,19 +115,19 @@ for (const [label, argv] of VECTORS) {
     }
     packages.push(() => { sink += other.evaluate(argv).status; });
   }
-  perCall(200000, ...packages);  // warm-up: the optimising compiler
-  const [inProcess, otherInProcess] = perCall(200000, ...packages);
+  perCall(200000, inProcessTime, ...packages);  // warm-up: the optimising compiler
+  const [inProcess, otherInProcess] = perCall(200000, inProcessTime, ...packages);
   const call = moduleCall(argv);
-  perCall(200000, () => { sink += call(); });
-  const [moduleAlone] = perCall(200000, () => { sink += call(); });
-  const [spawned] = perCall(100, () => { sink += spawnSync(program, argv, { env: {} }).status; });
+  perCall(200000, inProcessTime, () => { sink += call(); });
+  const [moduleAlone] = perCall(200000, inProcessTime, () => { sink += call(); });
+  const [spawned] = perCall(100, clockTime, () => { sink += spawnSync(program, argv, { env: {} }).status; });
   rows.push(`| \`${label}\` | ${(inProcess / 1000).toFixed(3)} µs | ` +
             (other === null ? '' : `${(otherInProcess / 1000).toFixed(3)} µs | `) +
             `${(moduleAlone / 1000).toFixed(3)} µs | ` +
             `${(spawned / 1000).toFixed(0)} µs | ${Math.round(spawned / inProcess).toLocaleString('en')} |`);
 }
 
-console.log(`Node ${process.version}, ${program}`);
+console.log(`Node ${process.version}, ${program}${cpu ? '; calls in process timed by CPU time' : ''}`);
 console.log(`| Arguments | Package, per call | ${other === null ? '' : `Package from ${against} | `}` +
             'The module\'s call alone | spawnSync of the executable | Ratio (spawn / package) |');
 console.log(`|---|---:|${other === null ? '' : '---:|'}---:|---:|---:|`);
