@@ -106,8 +106,8 @@ function nulByte(index, at) {
 // enumerable and frozen, so that spreading, structuredClone and the types see the same
 // result; toJSON, on the prototype, leaves the bytes out of JSON.
 class Result {
-  constructor(bytes, status, isError) {
-    this.line = decoder.decode(bytes);
+  constructor(line, bytes, status, isError) {
+    this.line = line;
     this.bytes = bytes;
     this.status = status;
     this.isError = isError;
@@ -117,6 +117,35 @@ class Result {
   toJSON() {
     return { line: this.line, status: this.status, isError: this.isError };
   }
+}
+
+// Lines decoded lately, by their bytes. Making a string from bytes costs the engine more
+// than the rest of a call (TextDecoder, like any other way, goes through the engine's
+// runtime to allocate and fill the string), and lines repeat: a comparison has two, its
+// two values. A short line has a slot, picked from its length and two of its bytes, that
+// keeps the last line which fell there with its string; a line found there byte for byte
+// takes that string. Strings cannot change, so sharing one is not visible to callers.
+const LINE_SLOTS = 64;  // a power of two
+const LINE_CACHED_MAX = 64;  // longer lines, from long arguments, are decoded each time
+const lineBytes = Array.from({ length: LINE_SLOTS }, () => new Uint8Array(0));
+const lineTexts = new Array(LINE_SLOTS).fill('');
+
+// A result line ends with "&copyright=Brellwin": the byte before it is the value's last.
+const LINE_SUFFIX_LENGTH = 19;
+
+// The slot of a short line of length bytes, first and last being its first byte and its
+// value's last byte (lines of the same length that differ mostly differ there).
+function lineSlot(length, first, last) {
+  return (length + 31 * first + 961 * last) & (LINE_SLOTS - 1);
+}
+
+// The string of a line that was not in its slot: decoded, and kept there with a copy of
+// its bytes (the caller may change the one it gets).
+function decodeAndKeep(copy, slot) {
+  const text = decoder.decode(copy);
+  lineBytes[slot] = copy.slice();
+  lineTexts[slot] = text;
+  return text;
 }
 
 function sameBytes(a, b) {
@@ -142,6 +171,9 @@ export function wrapInstance(instance) {
   }
   let bytes = new Uint8Array(memory.buffer);
   let words = new Int32Array(memory.buffer);
+  // Where the last call put its line, and its status.
+  let lineAt = 0;
+  let status = 0;
 
   // Makes the memory hold at least end bytes, or throws a RangeError before anything
   // changes. Growing detaches the views (their length becomes 0), so they are renewed
@@ -250,7 +282,7 @@ export function wrapInstance(instance) {
       words[(pointers >>> 2) + i] = position;
       position = put(values[i], i, position);
     }
-    const lineAt = position;
+    lineAt = position;
     reserve(lineAt + (lineAt - textsAt) + LINE_OVERHEAD_MAX);
     let capacity = bytes.length - lineAt;
     let length = evaluateInModule(count, pointers, lineAt, capacity, statusAt) >>> 0;
@@ -261,7 +293,34 @@ export function wrapInstance(instance) {
       length = evaluateInModule(count, pointers, lineAt, capacity, statusAt) >>> 0;
     }
     reserve(lineAt + length);  // renews nothing unless the memory has grown during the call
-    return { line: bytes.slice(lineAt, lineAt + length), status: words[statusAt >>> 2] };
+    status = words[statusAt >>> 2];
+    return length;
+  }
+
+  // The result of the call that has just run: its line is length bytes at lineAt. A short
+  // line is copied byte by byte and compared with its slot's on the way; a long one is
+  // copied by slice and decoded.
+  function result(length) {
+    const at = lineAt;
+    const view = bytes;
+    let copy;
+    let line;
+    if (length > LINE_CACHED_MAX) {
+      copy = view.slice(at, at + length);
+      line = decoder.decode(copy);
+    } else {
+      const slot = lineSlot(length, view[at], view[at + (length > LINE_SUFFIX_LENGTH ? length - LINE_SUFFIX_LENGTH - 1 : 0)]);
+      const seen = lineBytes[slot];
+      let same = seen.length === length;
+      copy = new Uint8Array(length);
+      for (let i = 0; i < length; i++) {
+        const byte = view[at + i];
+        copy[i] = byte;
+        if (same && seen[i] !== byte) same = false;
+      }
+      line = same ? lineTexts[slot] : decodeAndKeep(copy, slot);
+    }
+    return new Result(line, copy, status, status === 1 && sameBytes(copy, errorLine));
   }
 
   // A page to start with, so that short calls never grow the memory.
@@ -269,14 +328,14 @@ export function wrapInstance(instance) {
 
   // The error line, from the empty vector, to tell it apart from result lines (which all
   // end with "&copyright=Brellwin", and the error line does not).
-  const errorLine = run([]).line;
+  const errorLength = run([]);
+  const errorLine = bytes.slice(lineAt, lineAt + errorLength);
   const number = exports.vintrel_version_number() >>> 0;
   const version = `${Math.floor(number / 10000)}.${Math.floor(number / 100) % 100}.${number % 100}`;
 
   return Object.freeze({
     evaluate(argv) {
-      const { line, status } = run(argv);
-      return new Result(line, status, status === 1 && sameBytes(line, errorLine));
+      return result(run(argv));
     },
     version,
   });

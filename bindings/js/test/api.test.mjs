@@ -124,6 +124,28 @@ test('each result keeps its own bytes: later calls, larger ones included, change
   assert.equal(vintrel.evaluate(['assign', wide, 'v']).line, `v=${wide}${SUFFIX}`);
 });
 
+test('a line met before gives the same text, and each result its own bytes', () => {
+  // Short lines are kept with their text by their length, first byte and value's last
+  // byte: these share all three, so they take the same place in turn.
+  const values = [...Array.from({ length: 40 }, (_, i) => `x${i.toString(36).padStart(2, '0')}z`), 'x\u00e9z', 'x\uFFFDz'];
+  const raw = Uint8Array.of(0x78, 0xc3, 0x7a);  // not UTF-8; as long as 'x\u00e9z'
+  const kept = [];
+  for (let round = 0; round < 2; round++) {
+    for (const value of [...values, raw]) {
+      const result = vintrel.evaluate(['assign', value, 'v']);
+      const expected = typeof value === 'string' ? value : 'x\uFFFDz';
+      assert.equal(result.line, `v=${expected}${SUFFIX}`);
+      assert.deepEqual(result.bytes, typeof value === 'string' ? bytesOf(result.line)
+        : Uint8Array.of(...bytesOf('v='), ...raw, ...bytesOf(SUFFIX)));
+      kept.push(result);
+      result.bytes.fill(0x21);  // the caller's to change: the next result is not made from it
+    }
+  }
+  assert.equal(new Set(kept.map((result) => result.bytes)).size, kept.length);
+  // The same line again, after its bytes were changed by the caller.
+  assert.deepEqual(vintrel.evaluate(['assign', 'x00z', 'v']).bytes, bytesOf(`v=x00z${SUFFIX}`));
+});
+
 test('an evaluation inside the reading of another one\'s arguments does not disturb it', () => {
   const argv = ['assign', 'outer', 'v'];
   let inner;
