@@ -55,7 +55,13 @@ add_argument(Vector *vector, Datum value, bool bytes)
 	if (vector->count == MOST_ARGUMENTS)
 		return;
 	data = bytes ? (struct varlena *) DatumGetByteaPP(value) : (struct varlena *) DatumGetTextPP(value);
+	/* With PostgreSQL 17's headers (varatt.h) the macro's short-header branch takes a
+	 * size_t from an int, which -Wsign-conversion reports where it is expanded; the
+	 * size of a varlena's data is never negative. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-conversion"
 	length = VARSIZE_ANY_EXHDR(data);
+#pragma GCC diagnostic pop
 	if (bytes && memchr(VARDATA_ANY(data), '\0', length) != NULL)
 		ereport(ERROR,
 				(errcode(ERRCODE_INVALID_PARAMETER_VALUE),
