@@ -56,7 +56,9 @@ fi
 
 echo "== python: a fresh virtual environment with the wheel alone"
 $python -m venv --system-site-packages "$work/venv"
-"$work/venv/bin/pip" install --no-index --quiet "$wheel"
+# Installed even where python3-vintrel of the same version stands in the system's
+# site-packages, which the environment sees too.
+"$work/venv/bin/pip" install --no-index --force-reinstall --quiet "$wheel"
 if ldd "$work"/venv/lib/python3*/site-packages/vintrel/_vintrel*.so | grep libvintrel; then
   echo "python: the module loads libvintrel.so (above)"
   exit 1
