@@ -13,7 +13,7 @@ host would otherwise start) and FOLDER/per-evaluation.svg (what one evaluation c
 each face, per case, on a logarithmic scale). The pages' charts are redrawn from their
 own tables with
 
-    bench/charts.py docs/performance.md docs/embedding.md docs/batch.md docs/javascript.md
+    bench/charts.py docs/performance.md docs/embedding.md docs/batch.md docs/javascript.md docs/python.md
 
 Needs Debian's python3-matplotlib. The SVG is the same bytes for the same tables and the
 same matplotlib.
@@ -28,6 +28,7 @@ KINDS = {
     "library": "| case | statistic | in process, no guard |",
     "batch": "| case | in process (vintrel_evaluate) | vintrel-batch |",
     "javascript": "| Arguments | Package, per call |",
+    "python": "| Arguments | evaluate | ctypes snippet |",
 }
 
 # The faces of the second chart: (label, table kind, column, row statistic or None).
@@ -38,6 +39,8 @@ FACES = [
     ("batch filter (vintrel-batch, per record)", "batch", "vintrel-batch", None),
     ("JavaScript package (per call)", "javascript", "Package, per call", None),
     ("process from Node (spawnSync)", "javascript", "spawnSync of the executable", None),
+    ("Python package (evaluate)", "python", "evaluate", None),
+    ("Python package (evaluate_many, per row)", "python", "evaluate_many per row", None),
 ]
 CASES = ["+ 7 5", "gt 10 9.5 bigger yes no", "lt <300 digits> 1e300"]
 UNITS = {"ns": 1.0, "µs": 1e3, "us": 1e3, "ms": 1e6}
