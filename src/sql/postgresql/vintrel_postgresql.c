@@ -33,6 +33,8 @@ PG_MODULE_MAGIC;
 #define MOST_ARGUMENTS 6
 /* The arguments' texts with their terminating NULs: here when they fit, else palloc'd. */
 #define ROOM_ON_STACK 1024
+/* Most lines fit here; a longer one is evaluated again into its own memory. */
+#define LINE_ON_STACK 512
 
 /* The vector being gathered: its texts and the room their bytes are copied to. */
 typedef struct Vector
@@ -126,16 +128,22 @@ line_of(FunctionCallInfo fcinfo, bool bytes, bool variadic)
 {
 	char		room[ROOM_ON_STACK];
 	Vector		vector = {{NULL}, 0, room, sizeof room};
+	char		line[LINE_ON_STACK];
 	size_t		length;
 	int			status;
 	struct varlena *result;
 
 	if (!gather(fcinfo, bytes, variadic, &vector))
 		PG_RETURN_NULL();
-	length = vintrel_evaluate(vector.count, vector.texts, NULL, 0, NULL);
+	/* Evaluated once into the stack; only a line longer than that is evaluated again,
+	 * straight into its varlena. */
+	length = vintrel_evaluate(vector.count, vector.texts, line, sizeof line, &status);
 	result = (struct varlena *) palloc(VARHDRSZ + length);
 	SET_VARSIZE(result, VARHDRSZ + length);
-	vintrel_evaluate(vector.count, vector.texts, VARDATA(result), length, &status);
+	if (length <= sizeof line)
+		memcpy(VARDATA(result), line, length);
+	else
+		vintrel_evaluate(vector.count, vector.texts, VARDATA(result), length, &status);
 	if (!bytes)
 		pg_verifymbstr(VARDATA(result), (int) length, false);
 	PG_RETURN_POINTER(result);

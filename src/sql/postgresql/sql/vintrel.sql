@@ -59,6 +59,11 @@ RESET enable_seqscan;
 SELECT proname, pg_get_function_identity_arguments(oid) AS arguments, provolatile, proisstrict, proparallel
   FROM pg_proc WHERE proname IN ('vintrel', 'vintrel_status') ORDER BY 1, 2;
 
+-- Lines longer than the module's stack buffer, listed and VARIADIC: the whole line.
+SELECT length(vintrel('assign', repeat('x', 2000))) AS listed,
+       length(vintrel('assign', VARIADIC ARRAY[repeat('x', 2000)])) AS variadic,
+       vintrel('assign', repeat('x', 2000)) = 'result=' || repeat('x', 2000) || '&copyright=Brellwin' AS whole;
+
 -- A plan with parallel workers: the functions run in them.
 SET parallel_setup_cost = 0;
 SET parallel_tuple_cost = 0;
