@@ -56,9 +56,10 @@ Evaluation evaluate_views(int argc, Argument&& argument) noexcept
 
   const Function function = find_function(argument(ARG_FUNCTION));
   const std::string_view operand = argument(ARG_OPERAND);
-  // The caller's choices start as the defaults; each text is taken from its argument only
-  // when the line will print it.
-  Invocation invocation;
+  // The parts of the invocation that this path still needs: the result name of a
+  // single-operand function, and the integer that an integer family writes.
+  std::string_view result_name = DEFAULT_RESULT_NAME;
+  std::int32_t integer = 0;
 
   if (argc > ARG_SECOND) {
     const std::string_view second = argument(ARG_SECOND);
@@ -66,29 +67,27 @@ Evaluation evaluate_views(int argc, Argument&& argument) noexcept
       return argc > position ? std::string_view{argument(position)} : fallback;
     };
     if (is_comparison(function)) {
-      invocation.result_name = optional(ARG_RESULT_NAME, invocation.result_name);
       if (evaluate_comparison(function, operand, second) == ANSWER_HOLDS) {
-        invocation.true_text = optional(ARG_TRUE_TEXT, invocation.true_text);
-        return text_result(invocation.result_name, invocation.true_text, STATUS_HOLDS);
+        return text_result(optional(ARG_RESULT_NAME, DEFAULT_RESULT_NAME), optional(ARG_TRUE_TEXT, DEFAULT_TRUE_TEXT),
+                           STATUS_HOLDS);
       }
-      invocation.false_text = optional(ARG_FALSE_TEXT, invocation.false_text);
-      return text_result(invocation.result_name, invocation.false_text, STATUS_SUCCESS);
+      return text_result(optional(ARG_RESULT_NAME, DEFAULT_RESULT_NAME), optional(ARG_FALSE_TEXT, DEFAULT_FALSE_TEXT),
+                         STATUS_SUCCESS);
     }
     // A division or remainder by zero is refused, and ends at the error line below.
-    if (is_arithmetic(function) &&
-        evaluate_arithmetic(function, operand, second, invocation.integer_result) == ANSWER_WRITTEN) {
-      return integer_result(optional(ARG_RESULT_NAME, invocation.result_name), invocation.integer_result);
+    if (is_arithmetic(function) && evaluate_arithmetic(function, operand, second, integer) == ANSWER_WRITTEN) {
+      return integer_result(optional(ARG_RESULT_NAME, DEFAULT_RESULT_NAME), integer);
     }
     // Single-operand path: argument 3 is the result name; argument 4 is not used here
     // even when it was given.
-    invocation.result_name = second;
+    result_name = second;
   }
 
   if (function == Function::ASSIGN) {
-    return text_result(invocation.result_name, operand, STATUS_SUCCESS);
+    return text_result(result_name, operand, STATUS_SUCCESS);
   }
-  if (is_single(function) && evaluate_single(function, operand, invocation.integer_result) == ANSWER_WRITTEN) {
-    return integer_result(invocation.result_name, invocation.integer_result);
+  if (is_single(function) && evaluate_single(function, operand, integer) == ANSWER_WRITTEN) {
+    return integer_result(result_name, integer);
   }
   return error();
 }
