@@ -265,9 +265,12 @@ TEST(Hostile, PipeSignalBlockedByTheHost)
 // SIGXFSZ, whose default action kills the run; instead the write fails, and a line that
 // did not fit ends with status 1: what is in the file is a cut line, and the status says
 // so. A line within the limit is written whole with the outcome's own status.
-TEST(HostileSandbox, FileSizeLimit)
+namespace {
+
+// Each line of undeliverable() into a file under a file-size limit of 0, with the other
+// options given: no signal, nothing in the file or on standard error, status 1.
+void expect_refused_by_zero_file_size(RunOptions options)
 {
-  RunOptions options;
   options.output = Output::FILE;
   options.file_size_limit = 0;
   for (const Case& c : undeliverable()) {
@@ -278,6 +281,15 @@ TEST(HostileSandbox, FileSizeLimit)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
   }
+}
+
+}  // namespace
+
+TEST(HostileSandbox, FileSizeLimit)
+{
+  expect_refused_by_zero_file_size({});
+  RunOptions options;
+  options.output = Output::FILE;
 
   constexpr long ONE_KIB = 1024;
   options.file_size_limit = ONE_KIB;
@@ -324,16 +336,7 @@ TEST(HostileSandbox, SignalMaskRefused)
   expect_runs(outcomes(), options);
   options.output = Output::READER_GONE;
   expect_runs(undeliverable(), options);
-
-  options.output = Output::FILE;
-  options.file_size_limit = 0;
-  for (const Case& c : undeliverable()) {
-    SCOPED_TRACE(describe(c.arguments));
-    const RunResult run = run_vintrel(c.arguments, options);
-    EXPECT_EQ(run.signal, 0) << "killed by signal " << run.signal;
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-  }
+  expect_refused_by_zero_file_size(options);
 }
 
 // A strict sandbox that lets through only the calls a run of the start without the C
