@@ -336,6 +336,16 @@ TEST(HostileSandbox, SignalMaskRefused)
   expect_runs(outcomes(), options);
   options.output = Output::READER_GONE;
   expect_runs(undeliverable(), options);
+}
+
+// With the mask refused the run cannot block SIGXFSZ; it must still not be killed by it.
+TEST(HostileSandbox, FileSizeLimitWithSignalMaskRefused)
+{
+  if (!sandbox_testable()) {
+    GTEST_SKIP() << "seccomp filters test only native, unsanitized runs";
+  }
+  RunOptions options;
+  options.denied = {{SYS_rt_sigprocmask, EPERM}};
   expect_refused_by_zero_file_size(options);
 }
 
