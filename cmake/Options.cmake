@@ -48,6 +48,10 @@ if(NOT VINTREL_FLOATING_POINT_GUARD MATCHES "^(auto|x86_64|x86_32|aarch64|s390x|
   message(FATAL_ERROR "VINTREL_FLOATING_POINT_GUARD must be auto, x86_64, x86_32, aarch64, s390x, riscv64, cfenv "
                       "or fixed, not '${VINTREL_FLOATING_POINT_GUARD}'")
 endif()
+# libvintrel.so linked with link-time optimisation where the toolchain can: a call then
+# runs from the entry to the line without calls between the core's units. The static
+# library keeps ordinary objects either way, so that any caller's linker can use them.
+option(VINTREL_LIBRARY_LTO "Link libvintrel's shared library with link-time optimisation where supported" ON)
 
 # The SQL faces (src/sql/): a SQLite loadable extension and a PostgreSQL extension over
 # libvintrel. Each is built where its database's development files are found (libsqlite3-dev;

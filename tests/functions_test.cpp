@@ -96,6 +96,15 @@ TEST(FunctionName, EverySpellingOfEveryName)
       {"\v", Function::NONE},
       {"\r\r", Function::NONE},
       {"\x0F", Function::NONE},  // '/'
+      // Texts that fall in a name's slot (first and last bytes and length, or a sum equal
+      // to that of another length): only the whole comparison tells them apart.
+      {"rxxxd", Function::NONE},
+      {"RXXXD", Function::NONE},
+      {"sxxxxxxxxh", Function::NONE},
+      {"cxxxxxxs", Function::NONE},
+      {"gT", Function::GREATER},
+      {"tg", Function::NONE},
+      {"3", Function::NONE},  // the slot of "gt"
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "'" << c.spelling << "'");

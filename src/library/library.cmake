@@ -53,15 +53,39 @@ message(STATUS "libvintrel floating-point guard: ${VINTREL_FLOATING_POINT_GUARD_
 set(VINTREL_FLOATING_POINT_GUARD_CHOICE "${VINTREL_FLOATING_POINT_GUARD_CHOICE}" CACHE INTERNAL
     "The guard VINTREL_FLOATING_POINT_GUARD resolved to")
 
-# vintrel_add_library(<target> <type> [<guard family>]): the C API over the core's
-# objects, with the guard of the target unless another family is named.
+# A shared library compiles the core's sources once more, with link-time optimisation,
+# when VINTREL_LIBRARY_LTO is on and the toolchain supports it: the evaluation is then
+# inlined into the one call that the guard surrounds (evaluate_arguments() in library.cpp
+# stays out of line, so the floating-point work stays between the guard's two changes of
+# state). A static library keeps the ordinary objects, which any caller's linker can use.
+set(VINTREL_LIBRARY_LTO_CHOICE OFF)
+if(VINTREL_LIBRARY_LTO AND NOT CMAKE_INTERPROCEDURAL_OPTIMIZATION)
+  include(CheckIPOSupported)
+  check_ipo_supported(RESULT VINTREL_LIBRARY_LTO_CHOICE LANGUAGES CXX)
+  if(VINTREL_LIBRARY_LTO_CHOICE)
+    message(STATUS "libvintrel shared library: link-time optimisation")
+  else()
+    message(STATUS "libvintrel shared library: no link-time optimisation, which the toolchain does not support")
+  endif()
+endif()
+
+# vintrel_add_library(<target> <type> [<guard family>]): the C API over the core, with the
+# guard of the target unless another family is named.
 function(vintrel_add_library target type)
   set(family "${VINTREL_FLOATING_POINT_GUARD_CHOICE}")
   if(ARGC GREATER 2)
     set(family "${ARGV2}")
   endif()
-  add_library(${target} ${type} "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/library.cpp"
-                                $<TARGET_OBJECTS:vintrel_library_objects>)
+  set(core $<TARGET_OBJECTS:vintrel_library_objects>)
+  set(lto OFF)
+  if(type STREQUAL "SHARED" AND VINTREL_LIBRARY_LTO_CHOICE)
+    set(core ${VINTREL_LIBRARY_SOURCES})
+    set(lto ON)
+  endif()
+  add_library(${target} ${type} "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/library.cpp" ${core})
+  if(lto)
+    set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
+  endif()
   target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/floating_point/${family}")
   target_include_directories(
     ${target} PUBLIC $<BUILD_INTERFACE:${VINTREL_PUBLIC_INCLUDE_DIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
