@@ -41,20 +41,17 @@ inline Evaluation error() noexcept { return {Evaluation::Kind::ERROR, {}, {}, 0,
 }  // namespace evaluate_views_detail
 
 // evaluate() over argc arguments, where argument(i) gives argument i (1 <= i < argc) as a
-// view; argument 0, the program's name, is never asked for, and every other argument is
-// asked for at most once, when its turn comes (so the true text of a comparison that fails
-// is never measured). The function name is looked up once, and only the family that owns
-// it is asked; the families' names are disjoint, so the answer is the one that asking
-// them in turn (comparisons, arithmetic, assign, single-operand functions) would give.
+// view, and function is find_function(argument(1)), already looked up by the caller;
+// argc is at least 3. Argument 0, the program's name, and argument 1 are never asked for,
+// and every other argument is asked for at most once, when its turn comes (so the true
+// text of a comparison that fails is never measured). Only the family that owns the
+// function is asked; the families' names are disjoint, so the answer is the one that
+// asking them in turn (comparisons, arithmetic, assign, single-operand functions) would
+// give.
 template <typename Argument>
-Evaluation evaluate_views(int argc, Argument&& argument) noexcept
+Evaluation evaluate_views(Function function, int argc, Argument&& argument) noexcept
 {
   using namespace evaluate_views_detail;
-  if (argc <= ARG_OPERAND) {
-    return error();
-  }
-
-  const Function function = find_function(argument(ARG_FUNCTION));
   const std::string_view operand = argument(ARG_OPERAND);
   // The parts of the invocation that this path still needs: the result name of a
   // single-operand function, and the integer that an integer family writes.
@@ -90,6 +87,18 @@ Evaluation evaluate_views(int argc, Argument&& argument) noexcept
     return integer_result(result_name, integer);
   }
   return error();
+}
+
+// The same, with the function name looked up here: the evaluation of argc arguments,
+// whatever argc is.
+template <typename Argument>
+Evaluation evaluate_views(int argc, Argument&& argument) noexcept
+{
+  using namespace evaluate_views_detail;
+  if (argc <= ARG_OPERAND) {
+    return error();
+  }
+  return evaluate_views(find_function(argument(ARG_FUNCTION)), argc, argument);
 }
 
 }  // namespace vintrel

@@ -48,6 +48,16 @@ constexpr bool is_single(Function function) noexcept
   return function >= Function::ROUND_UP && function <= Function::DECREMENT;
 }
 
+// Whether evaluating function may do floating-point arithmetic: the comparisons by value
+// read their operands as reals, and the rounding functions round one. Every other function
+// reads and writes only integers and texts, so its answer cannot depend on the
+// floating-point state and it changes none of it.
+constexpr bool uses_floating_point(Function function) noexcept
+{
+  return (function >= Function::GREATER && function <= Function::LESS_EQUAL) ||
+         (function >= Function::ROUND_UP && function <= Function::ROUND);
+}
+
 // The function called name, without regard to the case of a to z; Function::NONE for any
 // other text. Names match whole: 'gt ' and 'equal' name nothing.
 Function find_function(std::string_view name) noexcept;

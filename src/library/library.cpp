@@ -6,7 +6,8 @@
 // is in, and the caller's state is given back bit for bit before the call returns: a host
 // built with -ffast-math (flush-to-zero), one that rounds downward, or one that traps on
 // floating-point exceptions gets the executable's answer and keeps its own state. The
-// guard for the target comes from floating_point/<family>/, picked by library.cmake.
+// guard for the target comes from floating_point/<family>/, picked by library.cmake; it
+// surrounds only the functions that do floating-point arithmetic.
 #include "vintrel/vintrel.h"
 
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include "app/evaluate_views.hpp"
 #include "app/result_line.hpp"
 #include "floating_point_guard.hpp"
+#include "functions/function_name.hpp"
 
 namespace {
 
@@ -37,17 +39,17 @@ bool malformed(int argc, const char* const* argv) noexcept
   return false;
 }
 
-// Never inlined, so that its floating-point work stays inside the call between the two
-// changes of state, also when the library is built with link-time optimisation, which
-// could otherwise move it past them: a compiler does not order arithmetic after a write
-// of the control register, only calls and memory.
-[[gnu::noinline]] vintrel::Evaluation evaluate_arguments(int argc, const char* const* argv) noexcept
+// The evaluation of a well-formed vector of at least two arguments, whose first names
+// function. Never inlined, so that its floating-point work stays inside the call between
+// the guard's two changes of state, also when the library is built with link-time
+// optimisation, which could otherwise move it past them: a compiler does not order
+// arithmetic after a write of the control register, only calls and memory.
+[[gnu::noinline]] vintrel::Evaluation evaluate_arguments(vintrel::Function function, int argc,
+                                                         const char* const* argv) noexcept
 {
-  if (malformed(argc, argv)) {
-    return {};  // the error line with its status
-  }
   const int used = argc < ARGUMENTS_READ ? argc : ARGUMENTS_READ;
-  return vintrel::evaluate_views(used + 1, [argv](int position) { return std::string_view{argv[position - 1]}; });
+  return vintrel::evaluate_views(function, used + 1,
+                                 [argv](int position) { return std::string_view{argv[position - 1]}; });
 }
 
 }  // namespace
@@ -57,9 +59,21 @@ extern "C" {
 VINTREL_API std::size_t vintrel_evaluate(int argc, const char* const* argv, char* buffer, std::size_t capacity,
                                          int* status)
 {
-  const vintrel::library::SavedFloatingPoint caller = vintrel::library::enter_known_floating_point();
-  const vintrel::Evaluation evaluation = evaluate_arguments(argc, argv);
-  vintrel::library::restore_floating_point(caller);
+  vintrel::Evaluation evaluation{};  // the error line with its status, for a vector that names no function
+  if (argc >= 2 && !malformed(argc, argv)) {
+    const vintrel::Function function = vintrel::find_function(argv[0]);
+    // Only a function that does floating-point arithmetic is evaluated in the known
+    // state. The others never touch the state, so the caller's stays as it is without
+    // the guard's reads of it.
+    if (vintrel::uses_floating_point(function)) {
+      const vintrel::library::SavedFloatingPoint caller = vintrel::library::enter_known_floating_point();
+      evaluation = evaluate_arguments(function, argc, argv);
+      vintrel::library::restore_floating_point(caller);
+    }
+    else {
+      evaluation = evaluate_arguments(function, argc, argv);
+    }
+  }
   const std::size_t length = vintrel::write_line(evaluation, buffer, capacity);
   if (status != nullptr) {
     *status = evaluation.status;
