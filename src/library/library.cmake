@@ -54,20 +54,10 @@ set(VINTREL_FLOATING_POINT_GUARD_CHOICE "${VINTREL_FLOATING_POINT_GUARD_CHOICE}"
     "The guard VINTREL_FLOATING_POINT_GUARD resolved to")
 
 # A shared library compiles the core's sources once more, with link-time optimisation,
-# when VINTREL_LIBRARY_LTO is on and the toolchain supports it: the evaluation is then
-# inlined into the one call that the guard surrounds (evaluate_arguments() in library.cpp
-# stays out of line, so the floating-point work stays between the guard's two changes of
-# state). A static library keeps the ordinary objects, which any caller's linker can use.
-set(VINTREL_LIBRARY_LTO_CHOICE OFF)
-if(VINTREL_LIBRARY_LTO AND NOT CMAKE_INTERPROCEDURAL_OPTIMIZATION)
-  include(CheckIPOSupported)
-  check_ipo_supported(RESULT VINTREL_LIBRARY_LTO_CHOICE LANGUAGES CXX)
-  if(VINTREL_LIBRARY_LTO_CHOICE)
-    message(STATUS "libvintrel shared library: link-time optimisation")
-  else()
-    message(STATUS "libvintrel shared library: no link-time optimisation, which the toolchain does not support")
-  endif()
-endif()
+# where VINTREL_LTO_CHOICE says so (src/CMakeLists.txt): the evaluation is then inlined
+# into the one call that the guard surrounds (evaluate_arguments() in library.cpp stays out
+# of line, so the floating-point work stays between the guard's two changes of state). A
+# static library keeps the ordinary objects, which any caller's linker can use.
 
 # vintrel_add_library(<target> <type> [<guard family>]): the C API over the core, with the
 # guard of the target unless another family is named.
@@ -78,7 +68,7 @@ function(vintrel_add_library target type)
   endif()
   set(core $<TARGET_OBJECTS:vintrel_library_objects>)
   set(lto OFF)
-  if(type STREQUAL "SHARED" AND VINTREL_LIBRARY_LTO_CHOICE)
+  if(type STREQUAL "SHARED" AND VINTREL_LTO_CHOICE)
     set(core ${VINTREL_LIBRARY_SOURCES})
     set(lto ON)
   endif()
