@@ -48,12 +48,13 @@ if(NOT VINTREL_FLOATING_POINT_GUARD MATCHES "^(auto|x86_64|x86_32|aarch64|s390x|
   message(FATAL_ERROR "VINTREL_FLOATING_POINT_GUARD must be auto, x86_64, x86_32, aarch64, s390x, riscv64, cfenv "
                       "or fixed, not '${VINTREL_FLOATING_POINT_GUARD}'")
 endif()
-# The faces that evaluate many times in one process, libvintrel.so and vintrel-batch,
-# linked with link-time optimisation where the toolchain can: an evaluation then runs
-# without calls between the core's units. The executable, started once per evaluation, and
-# the static library, whose objects any caller's linker must be able to use, are built as
-# usual.
-option(VINTREL_LTO "Link libvintrel.so and vintrel-batch with link-time optimisation where supported" ON)
+
+# The faces that evaluate many times in one process, libvintrel.so, vintrel-batch and
+# vintrel.wasm, linked with link-time optimisation where the toolchain can: an evaluation
+# then runs without calls between the core's units. The executable, started once per
+# evaluation, and the static library, whose objects any caller's linker must be able to
+# use, are built as usual.
+option(VINTREL_LTO "Link libvintrel.so, vintrel-batch and vintrel.wasm with link-time optimisation where supported" ON)
 
 # The SQL faces (src/sql/): a SQLite loadable extension and a PostgreSQL extension over
 # libvintrel. Each is built where its database's development files are found (libsqlite3-dev;

@@ -28,6 +28,11 @@ set_target_properties(vintrel_wasm PROPERTIES OUTPUT_NAME vintrel SUFFIX ".wasm"
 # bench/js_evaluate.mjs; -O3 (27 KB) was no faster. No debug information, and paths kept
 # out of the module, so that two builds give the same bytes.
 target_compile_options(vintrel_wasm PRIVATE -O2 -g0 "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
+# Link-time optimisation where VINTREL_LTO_CHOICE says so (src/CMakeLists.txt): the call
+# runs from the export to the line without calls between the core's units.
+if(VINTREL_LTO_CHOICE)
+  set_target_properties(vintrel_wasm PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
+endif()
 # A reactor: no entry point and no start files, so no WASI import. The stack comes first
 # in memory, so that overflowing it runs below address 0 and traps instead of running
 # into the data.
