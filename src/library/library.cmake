@@ -53,14 +53,13 @@ message(STATUS "libvintrel floating-point guard: ${VINTREL_FLOATING_POINT_GUARD_
 set(VINTREL_FLOATING_POINT_GUARD_CHOICE "${VINTREL_FLOATING_POINT_GUARD_CHOICE}" CACHE INTERNAL
     "The guard VINTREL_FLOATING_POINT_GUARD resolved to")
 
-# A shared library compiles the core's sources once more, with link-time optimisation,
-# where VINTREL_LTO_CHOICE says so (src/CMakeLists.txt): the evaluation is then inlined
-# into the one call that the guard surrounds (evaluate_arguments() in library.cpp stays out
-# of line, so the floating-point work stays between the guard's two changes of state). A
-# static library keeps the ordinary objects, which any caller's linker can use.
-
 # vintrel_add_library(<target> <type> [<guard family>]): the C API over the core, with the
-# guard of the target unless another family is named.
+# guard of the target unless another family is named. A shared library compiles the core's
+# sources once more, with link-time optimisation, where VINTREL_LTO_CHOICE says so
+# (src/CMakeLists.txt): the evaluation is then inlined into the one call that the guard
+# surrounds (evaluate_arguments() in library.cpp stays out of line, so the floating-point
+# work stays between the guard's two changes of state). A static library keeps the
+# ordinary objects, which any caller's linker can use.
 function(vintrel_add_library target type)
   set(family "${VINTREL_FLOATING_POINT_GUARD_CHOICE}")
   if(ARGC GREATER 2)
@@ -69,7 +68,8 @@ function(vintrel_add_library target type)
   set(core $<TARGET_OBJECTS:vintrel_library_objects>)
   set(lto OFF)
   if(type STREQUAL "SHARED" AND VINTREL_LTO_CHOICE)
-    set(core ${VINTREL_LIBRARY_SOURCES})
+    # The objects' own sources, so that a caller in another folder (bench/) gets them too.
+    get_target_property(core vintrel_library_objects SOURCES)
     set(lto ON)
   endif()
   add_library(${target} ${type} "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/library.cpp" ${core})
