@@ -49,19 +49,6 @@ inline std::size_t line_pieces(const Evaluation& evaluation, char (&digits)[INT3
   return LINE_PIECES_MAX;
 }
 
-// Hands the pieces of the line of evaluation to sink, in order; the views stay valid only
-// during each call of sink.
-template <typename Sink>
-void for_each_piece(const Evaluation& evaluation, Sink&& sink) noexcept
-{
-  char digits[INT32_TEXT_MAX];
-  std::string_view pieces[LINE_PIECES_MAX];
-  const std::size_t count = line_pieces(evaluation, digits, pieces);
-  for (std::size_t i = 0; i < count; ++i) {
-    sink(pieces[i]);
-  }
-}
-
 // Works the line of evaluation out once: writes it into buffer when it holds capacity
 // bytes or more (else writes nothing), and returns its length in bytes either way.
 std::size_t write_line(const Evaluation& evaluation, char* buffer, std::size_t capacity) noexcept;
