@@ -36,6 +36,7 @@ extern "C" [[noreturn]] __attribute__((no_stack_protector, used)) void vintrel_s
        auxiliary += 2) {
     if (auxiliary[0] == sys::AUX_RANDOM) {
       std::memcpy(&random, reinterpret_cast<const void*>(auxiliary[1]), sizeof random);
+      break;
     }
   }
   sys::stack_guard() = sys::guard_from_random(random);
