@@ -89,6 +89,33 @@ for deb in "${debs[@]}"; do
   lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || { echo "lintian: ${deb##*/} has errors or warnings"; exit 1; }
 done
 
+echo "== packages: the shipped programs and modules keep their hardening"
+# No stack is executable; the shared objects (libvintrel, the SQL modules, the Python
+# module) load with their relocations made read-only at once and guard the buffers on
+# their stack. (The static programs are stripped of the symbols that would show their
+# guard; the hostile and entry tests check it at work.)
+mkdir -p "$work/files"
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$work/files"; done
+elf_files=0
+while IFS= read -r -d '' file; do
+  [[ $(head -c 4 "$file" | od -An -c | tr -d ' ') == '177ELF' ]] || continue
+  elf_files=$((elf_files + 1))
+  name=${file#"$work/files"}
+  stack=$(readelf -lW "$file" | awk '$1 == "GNU_STACK" { print $7 }')
+  [[ $stack == RW ]] || { echo "$name: the stack is '${stack:-not marked}', not RW"; exit 1; }
+  if [[ $(readelf -hW "$file" | awk '$1 == "Type:" { print $2 }') == DYN && $name == *.so* ]]; then
+    # Read whole before grep: grep -q would stop reading, and pipefail would see readelf's SIGPIPE.
+    dynamic=$(readelf -dW "$file")
+    symbols=$(readelf --dyn-syms -W "$file")
+    grep -q -E 'BIND_NOW|FLAGS.*NOW' <<<"$dynamic" || { echo "$name: relocations not bound at load"; exit 1; }
+    grep -q ' __stack_chk_fail' <<<"$symbols" || { echo "$name: no stack protector"; exit 1; }
+    echo "$name: RW stack, bound at load, stack protector"
+  else
+    echo "$name: RW stack"
+  fi
+done < <(find "$work/files" -type f -print0 | sort -z)
+[[ $elf_files -gt 0 ]]
+
 names=()
 for deb in "${debs[@]}"; do names+=("$(dpkg-deb -f "$deb" Package)"); done
 installed=0

@@ -22,7 +22,8 @@ set(VINTREL_LIBRARY_SOURCES ${VINTREL_CORE_SOURCES})
 list(FILTER VINTREL_LIBRARY_SOURCES EXCLUDE REGEX "/app/command_line\\.cpp$")
 
 add_library(vintrel_library_objects OBJECT ${VINTREL_LIBRARY_SOURCES})
-target_link_libraries(vintrel_library_objects PRIVATE vintrel_core_build vintrel::warnings vintrel::no_exceptions)
+target_link_libraries(vintrel_library_objects PRIVATE vintrel_core_build vintrel::warnings vintrel::no_exceptions
+                                                       vintrel::hardening)
 set_target_properties(vintrel_library_objects PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
                                                          VISIBILITY_INLINES_HIDDEN ON)
 
@@ -81,7 +82,7 @@ function(vintrel_add_library target type)
     ${target} PUBLIC $<BUILD_INTERFACE:${VINTREL_PUBLIC_INCLUDE_DIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(
     ${target} PRIVATE $<BUILD_INTERFACE:vintrel_core_build> $<BUILD_INTERFACE:vintrel::warnings>
-                      $<BUILD_INTERFACE:vintrel::no_exceptions>)
+                      $<BUILD_INTERFACE:vintrel::no_exceptions> $<BUILD_INTERFACE:vintrel::hardening>)
   # Everything is hidden but what VINTREL_API marks.
   set_target_properties(
     ${target} PROPERTIES OUTPUT_NAME vintrel ARCHIVE_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/lib"

@@ -16,7 +16,7 @@ function(vintrel_sql_module target database include_dir)
   set(map "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${database}/vintrel_${database}.map")
   add_library(${target} MODULE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${database}/vintrel_${database}.c")
   target_include_directories(${target} SYSTEM PRIVATE "${include_dir}")
-  target_link_libraries(${target} PRIVATE vintrel_static vintrel::warnings)
+  target_link_libraries(${target} PRIVATE vintrel_static vintrel::warnings vintrel::hardening)
   set_target_properties(
     ${target} PROPERTIES OUTPUT_NAME vintrel PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/sql/${database}"
                          C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF LINK_DEPENDS "${map}")
