@@ -11,10 +11,7 @@
 //                               memory, a second segment of the file
 //   LEAST_CORRECT_PADDING_BYTES also carries that many bytes of read-only data that the
 //                               run never reads, to make the file as large as vintrel
-#include <cstdint>
-#include <cstring>
-
-#include "app/linux/guard_value.hpp"
+#include "app/linux/stack_guard.hpp"
 #include "app/linux/system.hpp"
 
 #if defined(LEAST_CORRECT_PADDING_BYTES)
@@ -26,20 +23,7 @@ extern "C" [[noreturn]] __attribute__((no_stack_protector, used)) void vintrel_s
 {
   namespace sys = vintrel::linux_system;
 #if defined(LEAST_CORRECT_GUARD)
-  // The auxiliary vector follows the arguments and the environment, each ended by NULL.
-  char** pointer = reinterpret_cast<char**>(stack + 1) + stack[0] + 1;
-  while (*pointer != nullptr) {
-    ++pointer;
-  }
-  std::uintptr_t random = 0;
-  for (auto* auxiliary = reinterpret_cast<const unsigned long*>(pointer + 1); auxiliary[0] != sys::AUX_END;
-       auxiliary += 2) {
-    if (auxiliary[0] == sys::AUX_RANDOM) {
-      std::memcpy(&random, reinterpret_cast<const void*>(auxiliary[1]), sizeof random);
-      break;
-    }
-  }
-  sys::stack_guard() = sys::guard_from_random(random);
+  sys::seed_stack_guard(sys::auxiliary_vector(stack));
 #else
   static_cast<void>(stack);
 #endif

@@ -16,12 +16,7 @@ set(VINTREL_PUBLIC_INCLUDE_DIR "${VINTREL_PUBLIC_INCLUDE_DIR}" PARENT_SCOPE)  # 
 configure_file("${PROJECT_SOURCE_DIR}/include/vintrel/vintrel.h.in" "${VINTREL_PUBLIC_INCLUDE_DIR}/vintrel/vintrel.h"
                @ONLY)
 
-# The core's sources without the splitting of a whole command line, which a caller with a
-# vector never needs and which alone would bring the C++ run-time library in.
-set(VINTREL_LIBRARY_SOURCES ${VINTREL_CORE_SOURCES})
-list(FILTER VINTREL_LIBRARY_SOURCES EXCLUDE REGEX "/app/command_line\\.cpp$")
-
-add_library(vintrel_library_objects OBJECT ${VINTREL_LIBRARY_SOURCES})
+add_library(vintrel_library_objects OBJECT ${VINTREL_VECTOR_SOURCES})
 target_link_libraries(vintrel_library_objects PRIVATE vintrel_core_build vintrel::warnings vintrel::no_exceptions
                                                        vintrel::hardening)
 set_target_properties(vintrel_library_objects PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden

@@ -13,10 +13,7 @@ set(VINTREL_PUBLIC_INCLUDE_DIR "${PROJECT_BINARY_DIR}/include")
 configure_file("${PROJECT_SOURCE_DIR}/include/vintrel/vintrel.h.in" "${VINTREL_PUBLIC_INCLUDE_DIR}/vintrel/vintrel.h"
                @ONLY)
 
-set(VINTREL_WASM_SOURCES ${VINTREL_CORE_SOURCES})
-list(FILTER VINTREL_WASM_SOURCES EXCLUDE REGEX "/app/command_line\\.cpp$")
-
-add_executable(vintrel_wasm ${VINTREL_WASM_SOURCES} library/library.cpp wasm/scratch.cpp)
+add_executable(vintrel_wasm ${VINTREL_VECTOR_SOURCES} library/library.cpp wasm/scratch.cpp)
 # WebAssembly has one floating-point state (round to nearest, no flushing, no traps), so the
 # library's guard around each call is the one that does nothing.
 target_include_directories(vintrel_wasm PRIVATE "${VINTREL_PUBLIC_INCLUDE_DIR}"
