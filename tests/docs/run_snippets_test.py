@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """Checks tests/docs/run_snippets.py on small pages, each showing one rule: every kind of
-block handled and the files it made removed (build/ kept), and the faults it must report
-(a block nothing covers, output that differs from the page's, a failing block, a file
-block that would overwrite the checkout's own file).
+block handled and the files it made removed (build/ kept), one shell per page (a folder
+changed and a variable exported in one block are there in the next, and a file block is
+saved in the shell's folder), and the faults it must report (a block nothing covers,
+output that differs from the page's, a failing block with the line that failed, a page
+that forgets the `cd` of an earlier block, a file block whose folder nothing made, a block
+that leaves the shell, a file block that would overwrite the checkout's own file).
 
     run_snippets_test.py
 """
@@ -23,8 +26,19 @@ CASES = [
      ["must never run", "removing build/"]),
     ("untagged.md", 1, ["untagged.md:1: a block without a tag is neither run nor written"], ["this block says"]),
     ("wrong_output.md", 1, ["the block before it printed instead:\nwhat the command prints"], []),
-    ("failing.md", 1, ["failing.md:1: the block failed with status 1", "removing snippets-fixture-before-failure.txt"],
+    ("failing.md", 1, ["failing.md:1: the block failed with status 1, at tests/docs/fixtures/failing.md:3: false",
+                       "removing snippets-fixture-before-failure.txt"],
      ["failing.md:6 sh"]),
+    ("folder_carried.md", 0,
+     ["written to deeper/greeting.txt (in the checkout: snippets-fixture/deeper/greeting.txt)",
+      "folder_carried.md:19 sh: running in snippets-fixture/deeper", "removing snippets-fixture/"], []),
+    ("cd_carried_over.md", 1,
+     ["cd_carried_over.md:7: the block failed with status 1, at tests/docs/fixtures/cd_carried_over.md:8: touch",
+      "removing snippets-fixture/"], []),
+    ("missing_folder.md", 1,
+     ["snippets-fixture/never.txt cannot be saved in", "the folder snippets-fixture does not exist"], []),
+    ("exit.md", 1, ["exit.md:1: the block ended the shell (status 0)", "removing snippets-fixture-scratch.txt"],
+     ["exit.md:6 sh"]),
     ("existing_file.md", 1, ["README.md is outside the checkout or already there"], []),
 ]
 
