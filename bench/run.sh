@@ -154,13 +154,4 @@ echo
 echo "Real-number reader on the same texts, CPU time (median of 5 repetitions):"
 "$BUILD/bench/parse_real_bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true \
-  --benchmark_format=csv 2>/dev/null |
-  awk -F, '$1 ~ /_median"$/ {
-      name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
-      cpu[name] = $4; texts = $NF; order[++n] = name
-    }
-    END {
-      for (i = 1; i <= n; ++i) printf "- %s: %.1f ns per text (%d texts)\n", order[i], cpu[order[i]] / texts, texts
-      printf "- parse_real / strtod: %.2f (goal below 1); parse_real / from_chars: %.2f (goal at most 1.5)\n",
-             cpu["parse_real"] / cpu["strtod"], cpu["parse_real"] / cpu["from_chars"]
-    }'
+  --benchmark_format=csv 2>/dev/null | LC_ALL=C sort -t, -k1,1V | awk -F, -f bench/per_text.awk
