@@ -151,13 +151,26 @@ debian_copyright >"$work/copyright"
 is_elf() { [[ -f $1 && ! -L $1 && $(od -An -tx1 -N4 "$1") == " 7f 45 4c 46" ]]; }
 is_static_elf() { is_elf "$1" && [[ $(readelf -d "$1") == *"There is no dynamic section"* ]]; }
 
+# The PostgreSQL package is named after the server's major version, which the configure
+# records where it built the extension. Where it did not, the name in the messages is the
+# major version of the pg_config it found, or "<major>" when there was none.
+postgresql_major() {
+  local major pg_config
+  major=$(cache_value VINTREL_POSTGRESQL_MAJOR)
+  pg_config=$(cache_value VINTREL_PG_CONFIG)
+  if [[ -z $major && -x $pg_config ]]; then
+    major=$("$pg_config" --version 2>/dev/null | grep -Eo '[0-9]+' | head -n 1 || true)
+  fi
+  echo "${major:-<major>}"
+}
+
 package_for() {
   case $1 in
     runtime) echo vintrel ;;
     library) echo "libvintrel$major" ;;
     development) echo libvintrel-dev ;;
     sqlite) echo sqlite3-vintrel ;;
-    postgresql) echo "postgresql-$(cache_value VINTREL_POSTGRESQL_MAJOR)-vintrel" ;;
+    postgresql) echo "postgresql-$(postgresql_major)-vintrel" ;;
     python) echo python3-vintrel ;;
   esac
 }
