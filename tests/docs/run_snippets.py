@@ -315,8 +315,8 @@ def follow(blocks, shell):
             print(f"-- {block.where()} text: shown output, not run", flush=True)
         elif kind == "file":
             target = shell.folder / detail
-            shown = os.path.relpath(target, ROOT)
-            print(f"== {block.where()} ({block.tag or 'no tag'}) written to {detail} (in the checkout: {shown})",
+            place = os.path.relpath(target, ROOT)
+            print(f"== {block.where()} ({block.tag or 'no tag'}) written to {detail} (in the checkout: {place})",
                   flush=True)
             resolved = target.resolve()
             if ROOT not in resolved.parents or (resolved.exists() and resolved not in written):
