@@ -133,7 +133,11 @@ class Shell:
         script.write_text(block.text, encoding="utf-8")
         fd = self.writer
         into = f" >{quoted(output)}" if output else ""
-        self.send(f"source -- {quoted(script)} </dev/null{into} {fd}>&-; printf '%s\\0' \"$PWD\" >&{fd}\n")
+        self.failed_line.unlink(missing_ok=True)  # an ERR trap of a command that `set +e` let pass
+        try:
+            self.send(f"source -- {quoted(script)} </dev/null{into} {fd}>&-; printf '%s\\0' \"$PWD\" >&{fd}\n")
+        except BrokenPipeError:
+            pass  # the shell has ended already; its status says how
         reply = b""
         while not reply.endswith(b"\0"):
             ready, _, _ = select.select([self.replies], [], [], 1.0)
