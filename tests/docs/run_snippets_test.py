@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Checks tests/docs/run_snippets.py on small pages, each showing one rule: every kind of
 block handled and the files it made removed (build/ kept), one shell per page (a folder
-changed and a variable exported in one block are there in the next, and a file block is
-saved in the shell's folder), and the faults it must report (a block nothing covers,
-output that differs from the page's, a failing block with the line that failed, a page
-that forgets the `cd` of an earlier block, a file block whose folder nothing made, a block
-that leaves the shell, a file block that would overwrite the checkout's own file).
+changed and a variable exported in one block are there in the next, a file block is saved
+in the shell's folder, and an EXIT trap runs when the page ends, not the block), and the
+faults it must report (a block nothing covers, output that differs from the page's, a
+failing block with the line that failed, a page that forgets the `cd` of an earlier
+block, a file block whose folder nothing made, a block that leaves the shell, a file
+block that would overwrite the checkout's own file).
 
     run_snippets_test.py
 """
@@ -31,7 +32,7 @@ CASES = [
      ["failing.md:6 sh"]),
     ("folder_carried.md", 0,
      ["written to deeper/greeting.txt (in the checkout: snippets-fixture/deeper/greeting.txt)",
-      "folder_carried.md:19 sh: running in snippets-fixture/deeper", "removing snippets-fixture/"], []),
+      "folder_carried.md:20 sh: running in snippets-fixture/deeper", "removing snippets-fixture/"], []),
     ("cd_carried_over.md", 1,
      ["cd_carried_over.md:7: the block failed with status 1, at tests/docs/fixtures/cd_carried_over.md:8: touch",
       "removing snippets-fixture/"], []),
@@ -61,6 +62,11 @@ def main():
             if not kept.exists():
                 faults.append("removed a file under build/")
             kept.unlink(missing_ok=True)
+        if page == "folder_carried.md":
+            trapped = ROOT / "build" / "snippets-fixture-trapped.txt"
+            if not trapped.exists():
+                faults.append("the page's EXIT trap did not run when the page ended")
+            trapped.unlink(missing_ok=True)
         if (ROOT / "README.md").read_bytes() != readme:
             faults.append("README.md was changed")
         if faults:
