@@ -32,14 +32,14 @@ for module in build/ci/sql/sqlite/vintrel.so build/ci/sql/postgresql/vintrel.so;
 done
 
 echo "== sql: the vectors and the executable's answers"
-"$python" tests/sql/vectors.py build/ci/tests/js_vectors fuzz/corpus/evaluate build/ci/vintrel >"$work/vectors.tsv"
+"$python" tests/vectors.py build/ci/tests/js_vectors fuzz/corpus/evaluate build/ci/vintrel >"$work/vectors.tsv"
 echo "sql: $(wc -l <"$work/vectors.tsv") vectors"
 
 echo "== sql: SQLite"
-"$python" tests/sql/sqlite_test.py build/ci/sql/sqlite/vintrel.so "$work/vectors.tsv" /usr/bin/sqlite3
+"$python" bindings/sqlite/tests/sqlite_test.py build/ci/sql/sqlite/vintrel.so "$work/vectors.tsv" /usr/bin/sqlite3
 
 echo "== sql: PostgreSQL"
-bash tests/sql/postgresql_test.sh build/ci "$work/vectors.tsv"
+bash bindings/postgresql/tests/postgresql_test.sh build/ci "$work/vectors.tsv"
 
 echo "== sql: the install components"
 for component in sqlite postgresql; do
@@ -52,7 +52,7 @@ major=$(pg_config --version | sed 's/^PostgreSQL \([0-9]*\).*/\1/')
 
 echo "== sql: the module built by PGXS against an installed libvintrel-dev"
 cmake --install build/ci --prefix "$work/prefix" --component development >/dev/null
-cp -r src/sql/postgresql "$work/pgxs"
+cp -r bindings/postgresql "$work/pgxs"
 PKG_CONFIG_PATH=$work/prefix/lib/pkgconfig make -s -C "$work/pgxs" with_llvm=no >/dev/null
 [[ $(nm -D --defined-only "$work/pgxs/vintrel.so" | awk '{ print $3 }' | sort | paste -sd' ') \
   == $(nm -D --defined-only build/ci/sql/postgresql/vintrel.so | awk '{ print $3 }' | sort | paste -sd' ') ]]

@@ -6,9 +6,9 @@
 #   vintrel gt <a> <b>, one process per row, for a sample of rows          (times the row count)
 #
 # over a table of ROWS (default 1000000) rows of two decimal texts, in SQLite (the sqlite3
-# shell, .timer) and in PostgreSQL (a server of its own, tests/sql/postgresql_server.sh;
-# without parallel workers and with two; also the VARIADIC form, which builds an array per
-# row where the listed form does not). Each query runs REPEAT (default 3) times, the
+# shell, .timer) and in PostgreSQL (a server of its own,
+# bindings/postgresql/tests/postgresql_server.sh; without parallel workers and with two;
+# also the VARIADIC form, which builds an array per row where the listed form does not). Each query runs REPEAT (default 3) times, the
 # fastest counts. Prints a Markdown table.
 #
 #   bench/sql_bench.sh          ROWS=200000 SAMPLE=500 bench/sql_bench.sh
@@ -28,8 +28,8 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target vintrel vintrel_sqlite vintrel_postgresql >/dev/null
 build=$source_dir/build/release
 
-# shellcheck source=tests/sql/postgresql_server.sh
-source tests/sql/postgresql_server.sh >/dev/null
+# shellcheck source=bindings/postgresql/tests/postgresql_server.sh
+source bindings/postgresql/tests/postgresql_server.sh >/dev/null
 
 # Row i: two decimal texts with two places, each of about 10,000 values.
 sqlite_rows="WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $ROWS)

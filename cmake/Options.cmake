@@ -56,7 +56,7 @@ endif()
 # use, are built as usual.
 option(VINTREL_LTO "Link libvintrel.so, vintrel-batch and vintrel.wasm with link-time optimisation where supported" ON)
 
-# The SQL faces (src/sql/): a SQLite loadable extension and a PostgreSQL extension over
+# The SQL faces (bindings/sqlite, bindings/postgresql): a SQLite loadable extension and a PostgreSQL extension over
 # libvintrel. Each is built where its database's development files are found (libsqlite3-dev;
 # pg_config with the server's headers, postgresql-server-dev-*), and the configure says
 # when they are not; neither is built without VINTREL_BUILD_LIBRARY or when cross-compiling.

@@ -70,8 +70,10 @@ class BuildExtension(build_ext):
                                      "build its target vintrel_static first")
             return build
         build = Path(self.build_temp).resolve() / "libvintrel"
+        # Only the library: the other faces' folders are not in the sdist's native/.
         configure = ["cmake", "-S", str(native_project()), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release",
-                     "-DVINTREL_BUILD_TESTS=OFF", "-DVINTREL_ENTRY=hosted", "-DVINTREL_STATIC=OFF"]
+                     "-DVINTREL_BUILD_TESTS=OFF", "-DVINTREL_ENTRY=hosted", "-DVINTREL_STATIC=OFF",
+                     "-DVINTREL_BUILD_SQLITE=OFF", "-DVINTREL_BUILD_POSTGRESQL=OFF"]
         configure += shlex.split(os.environ.get("VINTREL_CMAKE_ARGS", ""))
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(os.cpu_count() or 1)
         for command in (configure,

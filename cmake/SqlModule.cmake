@@ -1,20 +1,21 @@
-# The SQL faces of libvintrel, one folder per database: a SQLite loadable extension
-# (sqlite/) and a PostgreSQL extension (postgresql/). Each is a module loaded by the
-# database, calling vintrel_evaluate from libvintrel's archive linked into it, so that
-# nothing but the C library is needed where it is loaded. Each is built when its option
-# is on and the database's development files are found; the configure says which.
-# Included from src/CMakeLists.txt after library/library.cmake.
+# What the SQL faces of libvintrel share, one folder per database: a SQLite loadable
+# extension (bindings/sqlite) and a PostgreSQL extension (bindings/postgresql). Each is a
+# module loaded by the database, calling vintrel_evaluate from libvintrel's archive linked
+# into it, so that nothing but the C library is needed where it is loaded. Each is built
+# when its option is on and the database's development files are found; the configure
+# says which. Included from the top-level CMakeLists.txt, after src/ has made the library
+# and before the faces' folders are added, so that C is enabled where both see it.
 enable_language(C)
 
 # vintrel_sql_module(<target> <database> <database's include folder>): the module
-# build/sql/<database>/vintrel.so from <database>/vintrel_<database>.c, with libvintrel's
-# archive linked in. It exports only what its database looks up (the version script
-# <database>/vintrel_<database>.map), keeps the library's symbols to itself so that
+# build/sql/<database>/vintrel.so from vintrel_<database>.c in the calling face's folder,
+# with libvintrel's archive linked in. It exports only what its database looks up (the
+# version script vintrel_<database>.map beside it), keeps the library's symbols to itself so that
 # another libvintrel in the same process never takes their place, and loads with
 # read-only relocations.
 function(vintrel_sql_module target database include_dir)
-  set(map "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${database}/vintrel_${database}.map")
-  add_library(${target} MODULE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${database}/vintrel_${database}.c")
+  set(map "${CMAKE_CURRENT_SOURCE_DIR}/vintrel_${database}.map")
+  add_library(${target} MODULE "${CMAKE_CURRENT_SOURCE_DIR}/vintrel_${database}.c")
   target_include_directories(${target} SYSTEM PRIVATE "${include_dir}")
   target_link_libraries(${target} PRIVATE vintrel_static vintrel::warnings vintrel::hardening)
   set_target_properties(
@@ -26,10 +27,3 @@ function(vintrel_sql_module target database include_dir)
   target_link_options(${target} PRIVATE "LINKER:--version-script=${map}" "LINKER:--exclude-libs,ALL"
                       "LINKER:--as-needed" "LINKER:-z,relro" "LINKER:-z,now")
 endfunction()
-
-if(VINTREL_BUILD_SQLITE)
-  include("${CMAKE_CURRENT_LIST_DIR}/sqlite/sqlite.cmake")
-endif()
-if(VINTREL_BUILD_POSTGRESQL)
-  include("${CMAKE_CURRENT_LIST_DIR}/postgresql/postgresql.cmake")
-endif()

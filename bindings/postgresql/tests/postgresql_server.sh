@@ -42,7 +42,7 @@ postgresql_install() {
   echo "== postgresql: the extension in $pkglibdir and $sharedir/extension"
   # Each built file and where the server reads it.
   local pairs=("$build/sql/postgresql/vintrel.so:$pkglibdir/vintrel.so")
-  for file in "$source_dir"/src/sql/postgresql/vintrel.control "$source_dir"/src/sql/postgresql/vintrel--*.sql; do
+  for file in "$source_dir"/bindings/postgresql/vintrel.control "$source_dir"/bindings/postgresql/vintrel--*.sql; do
     pairs+=("$file:$sharedir/extension/${file##*/}")
   done
   differing() {

@@ -2,7 +2,7 @@
 """The SQLite extension in real SQLite: Python's sqlite3 module (Debian's /usr/bin/python3,
 whose sqlite3 may load extensions) and the sqlite3 shell's .load.
 
-    sqlite_test.py <built vintrel.so> <vectors.tsv from vectors.py> [<sqlite3 shell>]
+    sqlite_test.py <built vintrel.so> <vectors.tsv from tests/vectors.py> [<sqlite3 shell>]
 
 Checks, each failure named:
   - every vector, inserted as a row (TEXT where its bytes are UTF-8, else BLOB), gives

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The PostgreSQL extension in a real server of its own:
 #
-#   postgresql_test.sh <build folder> <vectors.tsv from vectors.py>
+#   postgresql_test.sh <build folder> <vectors.tsv from tests/vectors.py>
 #
 # Installs the extension from the build folder into the server's folders and starts a
 # server with initdb and pg_ctl in a temporary folder, listening only on a Unix socket
-# there (tests/sql/postgresql_server.sh), then:
-#   - the regression suite of src/sql/postgresql (sql/, expected/) through pg_regress;
+# there (postgresql_server.sh beside this script), then:
+#   - the regression suite (sql/, expected/ beside this script) through pg_regress;
 #   - every vector through the bytea functions, and those that are UTF-8 through the text
 #     ones: the executable's line and status;
 #   - a table of a million rows made of the vectors, evaluated by a parallel plan (two
@@ -15,18 +15,18 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 vectors=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 export LC_ALL=C
 
-# shellcheck source=tests/sql/postgresql_server.sh
-source "$source_dir/tests/sql/postgresql_server.sh"
+# shellcheck source=bindings/postgresql/tests/postgresql_server.sh
+source "$source_dir/bindings/postgresql/tests/postgresql_server.sh"
 pg_regress=$(dirname "$("$pg_config" --pgxs)")/../test/regress/pg_regress
 postgresql_install "$build" "$source_dir"
 postgresql_start
 
-echo "== postgresql: pg_regress over src/sql/postgresql"
+echo "== postgresql: pg_regress over bindings/postgresql/tests"
 mkdir "$work/regress"
-if ! "$pg_regress" --inputdir="$source_dir/src/sql/postgresql" --outputdir="$work/regress" --bindir="$bindir" \
+if ! "$pg_regress" --inputdir="$source_dir/bindings/postgresql/tests" --outputdir="$work/regress" --bindir="$bindir" \
   --host="$socket" --port="$port" --user=postgres --dbname=contrib_regression vintrel; then
   cat "$work/regress/regression.diffs" 2>/dev/null || true
   # VINTREL_PG_RESULTS=<folder> keeps what the suite printed, to review as a new expected/.
