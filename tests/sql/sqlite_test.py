@@ -14,7 +14,10 @@ Checks, each failure named:
   - a generated column, an index and a view over the functions, also with
     trusted_schema off (which takes innocuous functions only), and the index used by a query;
   - a UTF-16 database gets the same answers;
-  - the shell's .load, by the file name without its suffix.
+  - the shell's .load, by the file name without its suffix, and its refusals.
+
+Run with the extension built with AddressSanitizer (.ci/sql.sh), the shell started here
+runs with it too, under the same preloaded runtime.
 """
 import ctypes
 import ctypes.util
@@ -101,9 +104,10 @@ def check_types(connection):
           b"integer1")
     check("line as TEXT", one("SELECT typeof(vintrel('+', 7, 5))"), b"text")
     check("bound parameters", one("SELECT vintrel(?, ?, ?, ?)", "*", 6, 7.0, "n"), b"n=42&copyright=Brellwin")
-    # NULL anywhere gives NULL.
+    # NULL anywhere gives NULL, also beside an argument with a NUL byte (below: an error).
     for sql in ("SELECT vintrel(NULL, 1, 2)", "SELECT vintrel('gt', NULL, 2)", "SELECT vintrel_status('gt', 1, NULL)",
-                "SELECT vintrel('gt', 1, 2, 'r', 'yes', NULL)"):
+                "SELECT vintrel('gt', 1, 2, 'r', 'yes', NULL)", "SELECT vintrel(x'00', NULL)",
+                "SELECT vintrel_status('gt', x'3100', NULL)"):
         check(sql, one(sql), None)
     # BLOB arguments are their bytes, and the line keeps bytes that are not UTF-8.
     check("BLOB operand", one("SELECT vintrel('assign', x'ff80e9', 'v')"), b"v=\xff\x80\xe9&copyright=Brellwin")
@@ -139,7 +143,7 @@ def check_types(connection):
                             ("SELECT vintrel_status('gt', ?, x'00')", (b"1" * 2000,))):
         try:
             value = one(sql, *parameters)
-            failures.append(f"{sql} {parameters!r:.40}: gave {value!r} instead of an error")
+            failures.append(f"{sql} {parameters!r:.40}: gave {value!r:.60} instead of an error")
         except sqlite3.OperationalError as error:
             check(f"{sql} {parameters!r:.40} error", "NUL byte" in str(error), True)
     # The argument counts the executable reads: 1 to 6.
@@ -206,15 +210,24 @@ def check_schema(connection):
 
 
 def check_shell(shell, extension):
+    """The shell's .load, answers, NULL, and refusals of BLOBs past the stack room, which the
+    shell reports on standard error and goes on (status 1); nothing else on standard error,
+    such as a leak report when the shell runs with a sanitizer's runtime preloaded."""
     base = extension[:-3] if extension.endswith(".so") else extension
     script = f""".load {base}
 SELECT vintrel('gt', 10, 9.5, 'bigger', 'yes', 'no'), vintrel_status('gt', 10, 9.5);
 SELECT quote(vintrel('gt', NULL, 1));
+SELECT vintrel('assign', zeroblob(2000), 'v');
+SELECT vintrel_status('gt', '1', zeroblob(2000));
+SELECT vintrel('+', 7, 5);
 """
     run = subprocess.run([shell, "-batch", ":memory:"], input=script.encode(), stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE)
-    check("sqlite3 shell", (run.returncode, run.stdout, run.stderr),
-          (0, b"bigger=yes&copyright=Brellwin|1\nNULL\n", b""))
+    errors = run.stderr.decode(errors="replace").splitlines()
+    check("sqlite3 shell", (run.returncode, run.stdout, len(errors), all("NUL byte" in e for e in errors)),
+          (1, b"bigger=yes&copyright=Brellwin|1\nNULL\nresult=12&copyright=Brellwin\n", 2, True))
+    if len(errors) != 2:
+        failures.append("sqlite3 shell's standard error: " + "\n".join(errors[:20]))
 
 
 def main():
