@@ -40,6 +40,7 @@ echo "== postgresql: make installcheck as the Makefile shows it"
 # suite writes its results there) with no other setting of this script's that names the
 # server or the user.
 line=$(sed -n 's/^#   \(make installcheck .*\)$/\1/p' "$source_dir/src/sql/postgresql/Makefile")
+[[ $line == "make installcheck "* ]] || { echo "postgresql: the Makefile shows no make installcheck line"; exit 1; }
 line=${line//<socket folder>/$socket}
 line=${line//<port>/$port}
 cp -r "$source_dir/src/sql/postgresql" "$work/installcheck"

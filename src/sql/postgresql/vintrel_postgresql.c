@@ -12,9 +12,9 @@
  * The first argument is the function name, the array the rest of the vector that the
  * executable receives after its own name. The SQL functions are STRICT, so a NULL name or
  * array gives NULL before any call; a NULL element of the array gives NULL too, wherever it
- * stands. A NUL byte inside a bytea argument, any of them, is an error: no process could
- * receive it. A text line is checked to be valid in the database's encoding before it is
- * returned.
+ * stands. A NUL byte in any bytea argument, also one past the sixth, is an error: no
+ * process could receive it. A text line is checked to be valid in the database's encoding
+ * before it is returned.
  */
 #include "postgres.h"
 

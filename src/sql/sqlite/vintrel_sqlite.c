@@ -11,8 +11,9 @@
  * Each argument is taken as its text: a TEXT value as its UTF-8 bytes, an INTEGER or a
  * REAL as SQLite writes it as text (9.5 as "9.5", 10.0 as "10.0"), a BLOB as its bytes.
  * A NULL argument gives NULL, also beside one that holds a NUL byte; otherwise a NUL byte
- * anywhere in an argument gives an SQL error, since no process could receive it. The line is returned with its bytes unchanged, also when they
- * are not valid UTF-8 (an operand's bytes copied by assign, say).
+ * anywhere in an argument gives an SQL error, since no process could receive it. The line
+ * is returned with its bytes unchanged, also when they are not valid UTF-8 (an operand's
+ * bytes copied by assign, say).
  */
 #include <sqlite3ext.h>
 #include <string.h>
