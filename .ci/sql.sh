@@ -12,7 +12,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 # postgresql-server-dev-all: the server's headers and PGXS for the distribution's
 # PostgreSQL (15 on Debian 12, 17 on Debian 13). Debian's own Python, whose sqlite3 may
-# load extensions.
+# load extensions. gcc brings its AddressSanitizer runtime (libasan) for the second SQLite run.
 apt-get install -y -qq --no-install-recommends cmake make gcc g++ libgtest-dev pkg-config python3 sqlite3 \
   libsqlite3-dev postgresql postgresql-server-dev-all >/dev/null
 python=/usr/bin/python3
