@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The SQL faces against real databases: the SQLite extension in Debian's sqlite3 shell and
-# Python's sqlite3 module, the PostgreSQL extension in a server started for the test
-# (pg_regress, the vectors, a million rows in a parallel plan), both over the vectors of
+# Python's sqlite3 module (once more built with AddressSanitizer and LeakSanitizer), the
+# PostgreSQL extension in a server started for the test (pg_regress and the Makefile's
+# make installcheck, the vectors, a million rows in a parallel plan), both over the vectors of
 # tests/js_vectors.cpp with the executable's answers; the install components; the module
 # built by PGXS from an installed libvintrel-dev tree.
 # Expects .ci/run to have run apt-get update and the ci preset (build/ci).
@@ -11,7 +12,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 # postgresql-server-dev-all: the server's headers and PGXS for the distribution's
 # PostgreSQL (15 on Debian 12, 17 on Debian 13). Debian's own Python, whose sqlite3 may
-# load extensions.
+# load extensions. gcc brings its AddressSanitizer runtime (libasan) for the second SQLite run.
 apt-get install -y -qq --no-install-recommends cmake make gcc g++ libgtest-dev pkg-config python3 sqlite3 \
   libsqlite3-dev postgresql postgresql-server-dev-all >/dev/null
 python=/usr/bin/python3
@@ -37,6 +38,20 @@ echo "sql: $(wc -l <"$work/vectors.tsv") vectors"
 
 echo "== sql: SQLite"
 "$python" bindings/sqlite/tests/sqlite_test.py build/ci/sql/sqlite/vintrel.so "$work/vectors.tsv" /usr/bin/sqlite3
+
+echo "== sql: SQLite again, the extension built with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer"
+# The sanitize preset instruments the module and libvintrel's archive inside it (gcc,
+# g++). Debian's python3 and sqlite3 are not built for the sanitizers, so gcc's runtime is
+# preloaded into both: overflows of the module's stack buffers stop the run, and each
+# process is checked for leaks at its exit (the interpreter's own leaks left out:
+# bindings/sqlite/tests/python_leaks.supp).
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize --target vintrel_sqlite
+asan_runtime=$(gcc -print-file-name=libasan.so)
+[[ -f $asan_runtime ]] || { echo "sql: no libasan.so for gcc"; exit 1; }
+LD_PRELOAD=$asan_runtime ASAN_OPTIONS=detect_leaks=1 \
+  LSAN_OPTIONS=suppressions=$PWD/bindings/sqlite/tests/python_leaks.supp:print_suppressions=0 \
+  "$python" bindings/sqlite/tests/sqlite_test.py build/sanitize/sql/sqlite/vintrel.so "$work/vectors.tsv" /usr/bin/sqlite3
 
 echo "== sql: PostgreSQL"
 bash bindings/postgresql/tests/postgresql_test.sh build/ci "$work/vectors.tsv"

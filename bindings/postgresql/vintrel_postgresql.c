@@ -11,9 +11,10 @@
  *
  * The first argument is the function name, the array the rest of the vector that the
  * executable receives after its own name. The SQL functions are STRICT, so a NULL name or
- * array gives NULL before any call; a NULL element of the array gives NULL too. A NUL byte
- * inside a bytea argument is an error: no process could receive it. A text line is checked
- * to be valid in the database's encoding before it is returned.
+ * array gives NULL before any call; a NULL element of the array gives NULL too, wherever it
+ * stands. A NUL byte in any bytea argument, also one past the sixth, is an error: no
+ * process could receive it. A text line is checked to be valid in the database's encoding
+ * before it is returned.
  */
 #include "postgres.h"
 
@@ -46,7 +47,8 @@ typedef struct Vector
 } Vector;
 
 /* Appends one argument's bytes, NUL-terminated; a bytea with a NUL inside is refused (a
- * text never holds one). */
+ * text never holds one), also past the sixth argument: the program ignores those, but no
+ * process could receive one with a NUL either, so the other faces refuse it too. */
 static void
 add_argument(Vector *vector, Datum value, bool bytes)
 {
@@ -54,7 +56,7 @@ add_argument(Vector *vector, Datum value, bool bytes)
 	size_t		length;
 	char	   *copy;
 
-	if (vector->count == MOST_ARGUMENTS)
+	if (vector->count == MOST_ARGUMENTS && !bytes)
 		return;
 	data = bytes ? (struct varlena *) DatumGetByteaPP(value) : (struct varlena *) DatumGetTextPP(value);
 	/* With PostgreSQL 17's headers (varatt.h) the macro's short-header branch takes a
@@ -68,6 +70,8 @@ add_argument(Vector *vector, Datum value, bool bytes)
 		ereport(ERROR,
 				(errcode(ERRCODE_INVALID_PARAMETER_VALUE),
 				 errmsg("vintrel: an argument holds a NUL byte, which no command line can carry")));
+	if (vector->count == MOST_ARGUMENTS)
+		return;
 	if (length < vector->room_left)
 	{
 		copy = vector->room;
@@ -84,14 +88,15 @@ add_argument(Vector *vector, Datum value, bool bytes)
 /*
  * Gathers the vector from the arguments; false when one is NULL. The VARIADIC forms get
  * the name and an array; the forms with 2 to 6 text arguments (which spare the executor
- * building an array per row) get each argument by itself.
+ * building an array per row) get each argument by itself. A NULL anywhere gives NULL
+ * before any argument is read, as STRICT does for the listed ones, so that a NUL byte in
+ * another argument does not make it an error (as in SQLite).
  */
 static bool
 gather(FunctionCallInfo fcinfo, bool bytes, bool variadic, Vector *vector)
 {
 	ArrayType  *array;
 	Datum	   *elements;
-	bool	   *nulls;
 	int			elements_count;
 	int			i;
 
@@ -105,20 +110,19 @@ gather(FunctionCallInfo fcinfo, bool bytes, bool variadic, Vector *vector)
 		}
 		return true;
 	}
-	add_argument(vector, PG_GETARG_DATUM(0), bytes);
 	array = PG_GETARG_ARRAYTYPE_P(1);
 	if (ARR_NDIM(array) > 1)
 		ereport(ERROR,
 				(errcode(ERRCODE_ARRAY_SUBSCRIPT_ERROR),
 				 errmsg("vintrel: the operands must be a one-dimensional array")));
-	deconstruct_array(array, bytes ? BYTEAOID : TEXTOID, -1, false, TYPALIGN_INT, &elements, &nulls,
+	if (array_contains_nulls(array))
+		return false;
+	add_argument(vector, PG_GETARG_DATUM(0), bytes);
+	/* No NULL element is left, so deconstruct_array needs no place for their flags. */
+	deconstruct_array(array, bytes ? BYTEAOID : TEXTOID, -1, false, TYPALIGN_INT, &elements, NULL,
 					  &elements_count);
 	for (i = 0; i < elements_count; ++i)
-	{
-		if (nulls[i])
-			return false;
 		add_argument(vector, elements[i], bytes);
-	}
 	return true;
 }
 

@@ -10,9 +10,10 @@
  *
  * Each argument is taken as its text: a TEXT value as its UTF-8 bytes, an INTEGER or a
  * REAL as SQLite writes it as text (9.5 as "9.5", 10.0 as "10.0"), a BLOB as its bytes.
- * A NULL argument gives NULL. A NUL byte inside an argument gives an SQL error, since no
- * process could receive it. The line is returned with its bytes unchanged, also when they
- * are not valid UTF-8 (an operand's bytes copied by assign, say).
+ * A NULL argument gives NULL, also beside one that holds a NUL byte; otherwise a NUL byte
+ * anywhere in an argument gives an SQL error, since no process could receive it. The line
+ * is returned with its bytes unchanged, also when they are not valid UTF-8 (an operand's
+ * bytes copied by assign, say).
  */
 #include <sqlite3ext.h>
 #include <string.h>
@@ -33,8 +34,9 @@ enum { LINE_ON_STACK = 512 };
 enum { BLOBS_ON_STACK = 1024 };
 
 /* The arguments as NUL-terminated texts, or 0 with the result set (NULL or an error). A
- * BLOB's bytes are copied into *blobs: into the stack buffer given when they fit, else into
- * memory from sqlite3_malloc64 that the caller frees. */
+ * BLOB's bytes are copied into the stack buffer given when they fit, else into memory from
+ * sqlite3_malloc64 put in *heap (0 otherwise), which the caller frees whatever the answer:
+ * an argument may be refused after the copy was made. */
 static int gather(sqlite3_context *context, int argc, sqlite3_value **argv, const char *texts[MOST_ARGUMENTS],
                   char *stack, char **heap)
 {
@@ -100,19 +102,18 @@ static void line_function(sqlite3_context *context, int argc, sqlite3_value **ar
   char line[LINE_ON_STACK];
   size_t length;
   int status;
-  if (!gather(context, argc, argv, texts, blobs, &blobs_heap)) {
-    return;
-  }
-  length = vintrel_evaluate(argc, texts, line, sizeof line, &status);
-  if (length <= sizeof line) {
-    sqlite3_result_text64(context, line, length, SQLITE_TRANSIENT, SQLITE_UTF8);
-  } else {
-    char *long_line = sqlite3_malloc64(length);
-    if (long_line == 0) {
-      sqlite3_result_error_nomem(context);
+  if (gather(context, argc, argv, texts, blobs, &blobs_heap)) {
+    length = vintrel_evaluate(argc, texts, line, sizeof line, &status);
+    if (length <= sizeof line) {
+      sqlite3_result_text64(context, line, length, SQLITE_TRANSIENT, SQLITE_UTF8);
     } else {
-      vintrel_evaluate(argc, texts, long_line, length, &status);
-      sqlite3_result_text64(context, long_line, length, sqlite3_free, SQLITE_UTF8);
+      char *long_line = sqlite3_malloc64(length);
+      if (long_line == 0) {
+        sqlite3_result_error_nomem(context);
+      } else {
+        vintrel_evaluate(argc, texts, long_line, length, &status);
+        sqlite3_result_text64(context, long_line, length, sqlite3_free, SQLITE_UTF8);
+      }
     }
   }
   sqlite3_free(blobs_heap);
@@ -124,12 +125,11 @@ static void status_function(sqlite3_context *context, int argc, sqlite3_value **
   char blobs[BLOBS_ON_STACK];
   char *blobs_heap;
   int status;
-  if (!gather(context, argc, argv, texts, blobs, &blobs_heap)) {
-    return;
+  if (gather(context, argc, argv, texts, blobs, &blobs_heap)) {
+    /* Measured only: no line is written, the status is. */
+    vintrel_evaluate(argc, texts, 0, 0, &status);
+    sqlite3_result_int(context, status);
   }
-  /* Measured only: no line is written, the status is. */
-  vintrel_evaluate(argc, texts, 0, 0, &status);
-  sqlite3_result_int(context, status);
   sqlite3_free(blobs_heap);
 }
 

@@ -6,7 +6,8 @@
 # Installs the extension from the build folder into the server's folders and starts a
 # server with initdb and pg_ctl in a temporary folder, listening only on a Unix socket
 # there (postgresql_server.sh beside this script), then:
-#   - the regression suite (sql/, expected/ beside this script) through pg_regress;
+#   - the regression suite (sql/, expected/ beside this script) through pg_regress, and
+#     again through the `make installcheck` line the face's Makefile gives;
 #   - every vector through the bytea functions, and those that are UTF-8 through the text
 #     ones: the executable's line and status;
 #   - a table of a million rows made of the vectors, evaluated by a parallel plan (two
@@ -33,6 +34,22 @@ if ! "$pg_regress" --inputdir="$source_dir/bindings/postgresql/tests" --outputdi
   [[ -z ${VINTREL_PG_RESULTS:-} ]] || cp "$work/regress/results/"*.out "$VINTREL_PG_RESULTS/"
   exit 1
 fi
+
+echo "== postgresql: make installcheck as the Makefile shows it"
+# Its line, with this server's socket folder and port, run in a copy of the folder (the
+# suite writes its results there) with no other setting of this script's that names the
+# server or the user.
+line=$(sed -n 's/^#   \(make installcheck .*\)$/\1/p' "$source_dir/bindings/postgresql/Makefile")
+[[ $line == "make installcheck "* ]] || { echo "postgresql: the Makefile shows no make installcheck line"; exit 1; }
+line=${line//<socket folder>/$socket}
+line=${line//<port>/$port}
+cp -r "$source_dir/bindings/postgresql" "$work/installcheck"
+if ! (cd "$work/installcheck" && env -u PGHOST -u PGPORT -u PGUSER bash -c "$line") >"$work/installcheck.log" 2>&1; then
+  cat "$work/installcheck.log" "$work/installcheck/regression.diffs" 2>/dev/null || true
+  echo "postgresql: the Makefile's line failed: $line"
+  exit 1
+fi
+grep -h 'tests passed' "$work/installcheck.log" | sed 's/^/postgresql: make installcheck: /'
 
 echo "== postgresql: the vectors against the executable's lines and statuses"
 psql -d postgres -c "CREATE DATABASE vectors" >/dev/null

@@ -9,11 +9,18 @@ Checks, each failure named:
     through vintrel() and vintrel_status() the executable's line, byte for byte, and status;
   - INTEGER and REAL arguments read as SQLite's own spelling of them as text; NULL gives
     NULL; a NUL byte inside a BLOB or a TEXT is an SQL error; 0 or 7 arguments are refused;
+    lines and BLOB arguments about the module's stack buffers are whole;
+  - a refused call gives back the memory it took;
   - a generated column, an index and a view over the functions, also with
     trusted_schema off (which takes innocuous functions only), and the index used by a query;
   - a UTF-16 database gets the same answers;
-  - the shell's .load, by the file name without its suffix.
+  - the shell's .load, by the file name without its suffix, and its refusals.
+
+Run with the extension built with AddressSanitizer (.ci/sql.sh), the shell started here
+runs with it too, under the same preloaded runtime.
 """
+import ctypes
+import ctypes.util
 import sqlite3
 import subprocess
 import sys
@@ -97,26 +104,48 @@ def check_types(connection):
           b"integer1")
     check("line as TEXT", one("SELECT typeof(vintrel('+', 7, 5))"), b"text")
     check("bound parameters", one("SELECT vintrel(?, ?, ?, ?)", "*", 6, 7.0, "n"), b"n=42&copyright=Brellwin")
-    # NULL anywhere gives NULL.
+    # NULL anywhere gives NULL, also beside an argument with a NUL byte (below: an error).
     for sql in ("SELECT vintrel(NULL, 1, 2)", "SELECT vintrel('gt', NULL, 2)", "SELECT vintrel_status('gt', 1, NULL)",
-                "SELECT vintrel('gt', 1, 2, 'r', 'yes', NULL)"):
+                "SELECT vintrel('gt', 1, 2, 'r', 'yes', NULL)", "SELECT vintrel(x'00', NULL)",
+                "SELECT vintrel_status('gt', x'3100', NULL)"):
         check(sql, one(sql), None)
     # BLOB arguments are their bytes, and the line keeps bytes that are not UTF-8.
     check("BLOB operand", one("SELECT vintrel('assign', x'ff80e9', 'v')"), b"v=\xff\x80\xe9&copyright=Brellwin")
     check("BLOB name", one("SELECT vintrel(x'6774', '10', '9.5')"), b"result=true&copyright=Brellwin")
     check("empty BLOB", one("SELECT vintrel('assign', x'')"), b"result=&copyright=Brellwin")
-    long_operand = "7" * 5000
-    check("a line longer than the stack buffer", one("SELECT vintrel('assign', ?)", long_operand),
-          b"result=" + long_operand.encode() + b"&copyright=Brellwin")
+    # Lines about the 512 bytes the module writes on its stack (assign's line is its operand
+    # and 26 bytes), and one far longer: the whole line, none of the stack past it.
+    for operand_bytes in (485, 486, 487, 5000):
+        operand = "7" * operand_bytes
+        check(f"a line of {operand_bytes + 26} bytes", one("SELECT vintrel('assign', ?)", operand),
+              b"result=" + operand.encode() + b"&copyright=Brellwin")
     check("long BLOBs", one("SELECT length(vintrel('assign', CAST(replace(hex(zeroblob(1500)), '0', 'a') AS BLOB), 'x', x'', x''))"), 3021)
-    # A NUL byte is an error, never a line cut at it.
-    for sql in ("SELECT vintrel('assign', x'610062')", "SELECT vintrel_status('gt', CAST(x'310032' AS TEXT), 0)",
-                "SELECT vintrel('assign', ?)"):
+    # BLOB arguments about the 1,024 bytes the module copies them to on its stack, each
+    # taking its bytes and a terminating NUL there: 1,024 and 1,025 in all, over two,
+    # three and four BLOBs (the fourth, an empty one, is ignored by assign).
+    for blobs in ((b"assign", b"a" * 1016), (b"assign", b"a" * 1017), (b"assign", b"a" * 1014, b"v"),
+                  (b"assign", b"a" * 1015, b"v"), (b"assign", b"a" * 1013, b"v", b""),
+                  (b"assign", b"a" * 1014, b"v", b"")):
+        name = blobs[2] if len(blobs) > 2 else b"result"
+        check(f"BLOBs of {sum(len(b) + 1 for b in blobs)} bytes with their NULs",
+              one(f"SELECT vintrel({', '.join('?' * len(blobs))})", *blobs),
+              name + b"=" + blobs[1] + b"&copyright=Brellwin")
+    # A NUL byte is an error, never a line cut at it: inside, first or last, in a BLOB or a
+    # TEXT, a short one or one past the stack room, through either function.
+    for sql, parameters in (("SELECT vintrel('assign', x'610062')", ()),
+                            ("SELECT vintrel('assign', x'6100')", ()),
+                            ("SELECT vintrel_status('gt', x'6100', '1')", ()),
+                            ("SELECT vintrel('assign', x'0061')", ()),
+                            ("SELECT vintrel_status('gt', CAST(x'310032' AS TEXT), 0)", ()),
+                            ("SELECT vintrel_status('gt', '1', CAST(x'3100' AS TEXT))", ()),
+                            ("SELECT vintrel('assign', ?)", ("a\0b",)),
+                            ("SELECT vintrel('assign', ?, 'v')", (b"a" * 2000 + b"\0",)),
+                            ("SELECT vintrel_status('gt', ?, x'00')", (b"1" * 2000,))):
         try:
-            value = one(sql, "a\0b") if "?" in sql else one(sql)
-            failures.append(f"{sql}: gave {value!r} instead of an error")
+            value = one(sql, *parameters)
+            failures.append(f"{sql} {parameters!r:.40}: gave {value!r:.60} instead of an error")
         except sqlite3.OperationalError as error:
-            check(f"{sql} error", "NUL byte" in str(error), True)
+            check(f"{sql} {parameters!r:.40} error", "NUL byte" in str(error), True)
     # The argument counts the executable reads: 1 to 6.
     check("one argument", one("SELECT vintrel('gt')")[:len(ERROR_LINE_START)], ERROR_LINE_START)
     for sql in ("SELECT vintrel()", "SELECT vintrel_status(1, 2, 3, 4, 5, 6, 7)"):
@@ -125,6 +154,32 @@ def check_types(connection):
             failures.append(f"{sql}: accepted")
         except sqlite3.OperationalError as error:
             check(f"{sql} error", "wrong number of arguments" in str(error), True)
+
+
+def check_refusals_give_memory_back(connection):
+    """A refused call frees what it took: BLOBs past the stack room are copied to memory
+    from SQLite, so a hundred calls refused for a NUL in a BLOB of a million bytes, through
+    each function, must leave SQLite's memory in use where it was, not 100 MB higher."""
+    library = ctypes.CDLL(ctypes.util.find_library("sqlite3"))
+    library.sqlite3_memory_used.restype = ctypes.c_int64
+    library.sqlite3_libversion.restype = ctypes.c_char_p
+    # The library whose count is read must be the one Python's sqlite3 runs on.
+    check("the SQLite library measured", library.sqlite3_libversion().decode(), sqlite3.sqlite_version)
+    for function, arguments in (("vintrel", "'assign', zeroblob(1000000), 'v'"),
+                                ("vintrel_status", "'gt', '1', zeroblob(1000000)")):
+        sql = f"SELECT {function}({arguments})"
+        used = []
+        for calls in (1, 100):
+            for _ in range(calls):
+                try:
+                    connection.execute(sql).fetchone()
+                    failures.append(f"{sql}: gave an answer instead of an error")
+                except sqlite3.OperationalError:
+                    pass
+            used.append(library.sqlite3_memory_used())
+        if used[0] <= 0 or used[1] - used[0] >= 1000000:
+            failures.append(f"{sql}: {used[0]} bytes in use after one refused call, {used[1] - used[0]} more "
+                            "after 100 more (less than the million of one argument wanted)")
 
 
 def check_schema(connection):
@@ -155,15 +210,24 @@ def check_schema(connection):
 
 
 def check_shell(shell, extension):
+    """The shell's .load, answers, NULL, and refusals of BLOBs past the stack room, which the
+    shell reports on standard error and goes on (status 1); nothing else on standard error,
+    such as a leak report when the shell runs with a sanitizer's runtime preloaded."""
     base = extension[:-3] if extension.endswith(".so") else extension
     script = f""".load {base}
 SELECT vintrel('gt', 10, 9.5, 'bigger', 'yes', 'no'), vintrel_status('gt', 10, 9.5);
 SELECT quote(vintrel('gt', NULL, 1));
+SELECT vintrel('assign', zeroblob(2000), 'v');
+SELECT vintrel_status('gt', '1', zeroblob(2000));
+SELECT vintrel('+', 7, 5);
 """
     run = subprocess.run([shell, "-batch", ":memory:"], input=script.encode(), stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE)
-    check("sqlite3 shell", (run.returncode, run.stdout, run.stderr),
-          (0, b"bigger=yes&copyright=Brellwin|1\nNULL\n", b""))
+    errors = run.stderr.decode(errors="replace").splitlines()
+    check("sqlite3 shell", (run.returncode, run.stdout, len(errors), all("NUL byte" in e for e in errors)),
+          (1, b"bigger=yes&copyright=Brellwin|1\nNULL\nresult=12&copyright=Brellwin\n", 2, True))
+    if len(errors) != 2:
+        failures.append("sqlite3 shell's standard error: " + "\n".join(errors[:20]))
 
 
 def main():
@@ -177,6 +241,7 @@ def main():
     # UTF-8 have no UTF-16 form, so the vectors whose bytes are all UTF-8.
     check_vectors(connect(extension, "UTF-16le"), [v for v in vectors if v[4]], "UTF-16 database")
     check_types(connect(extension))
+    check_refusals_give_memory_back(connect(extension))
     check_schema(connect(extension))
     if len(sys.argv) == 4:
         check_shell(sys.argv[3], extension)

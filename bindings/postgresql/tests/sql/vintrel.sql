@@ -31,6 +31,12 @@ SELECT vintrel(NULL, '1', '2') IS NULL AS name, vintrel('gt', NULL, '2') IS NULL
        vintrel_status('gt', '1', NULL) IS NULL AS status, vintrel('gt', VARIADIC NULL::text[]) IS NULL AS array,
        vintrel_status('gt', VARIADIC ARRAY['1', NULL]) IS NULL AS element,
        vintrel('assign'::bytea, NULL::bytea) IS NULL AS bytes;
+-- Also an element past the sixth argument, which the program would ignore.
+SELECT vintrel('lt', VARIADIC ARRAY['1', '2', 'r', 't', 'f', 'ignored', NULL]) IS NULL AS text,
+       vintrel_status('lt'::bytea, VARIADIC ARRAY['1', '2', 'r', 't', 'f', NULL]::bytea[]) IS NULL AS bytes;
+-- NULL comes before a NUL byte (below: an error) in another argument, as in SQLite.
+SELECT vintrel('\x00'::bytea, VARIADIC ARRAY['1', NULL]::bytea[]) IS NULL AS name,
+       vintrel_status('gt'::bytea, VARIADIC ARRAY['\x3100', NULL]::bytea[]) IS NULL AS operand;
 
 -- Bytes: the bytea functions take and give bytes that need not be valid UTF-8.
 SELECT vintrel('\x61737369676e'::bytea, '\xff80'::bytea, '\x76'::bytea);
@@ -38,6 +44,32 @@ SELECT vintrel_status('\x6774'::bytea, '10'::bytea, '9.5'::bytea);
 SELECT encode(vintrel('assign'::bytea, '\xe9'::bytea), 'escape');
 -- A NUL byte cannot be an argument of a process: an error, never a line.
 SELECT vintrel('assign'::bytea, '\x610062'::bytea);
+-- Wherever the NUL stands: first or last in an argument, in the name, in an argument past
+-- the sixth (ignored by the program, but no process could receive it either), in one
+-- longer than the stack room; through either function (the last call, without one, is
+-- answered).
+CREATE FUNCTION refusal(call text) RETURNS text LANGUAGE plpgsql AS $$
+BEGIN
+  EXECUTE 'SELECT ' || call;
+  RETURN 'answered';
+EXCEPTION WHEN invalid_parameter_value THEN
+  RETURN SQLERRM;
+END $$;
+SELECT call, refusal(call) FROM (VALUES
+  ($$vintrel('assign'::bytea, '\x6100'::bytea)$$),
+  ($$vintrel('assign'::bytea, '\x0061'::bytea)$$),
+  ($$vintrel_status('gt'::bytea, '\x3100'::bytea, '1'::bytea)$$),
+  ($$vintrel_status('gt'::bytea, '\x610062'::bytea, '1'::bytea)$$),
+  ($$vintrel('\x61737369676e00'::bytea)$$),
+  ($$vintrel_status('\x677400'::bytea, '1'::bytea, '2'::bytea)$$),
+  ($$vintrel('assign'::bytea, VARIADIC ARRAY['x', 'v', '4', '5', '6', '\x00']::bytea[])$$),
+  ($$vintrel_status('gt'::bytea, VARIADIC ARRAY['1', '2', 'r', 't', 'f', 'g', '\x6100']::bytea[])$$),
+  ($$vintrel('assign'::bytea, decode(repeat('61', 2000) || '00', 'hex'))$$),
+  ($$vintrel('assign'::bytea, '\x61'::bytea, 'v'::bytea)$$)) AS calls(call);
+DROP FUNCTION refusal(text);
+-- The operands must be a list, not a table.
+SELECT vintrel('gt', VARIADIC ARRAY[['10', '9.5']]);
+SELECT vintrel_status('gt'::bytea, VARIADIC ARRAY[['10'], ['9.5']]::bytea[]);
 
 -- Usable wherever an immutable function is: a generated column, an expression index.
 CREATE TABLE prices (id int PRIMARY KEY, price text, threshold text,
@@ -63,6 +95,25 @@ SELECT proname, pg_get_function_identity_arguments(oid) AS arguments, provolatil
 SELECT length(vintrel('assign', repeat('x', 2000))) AS listed,
        length(vintrel('assign', VARIADIC ARRAY[repeat('x', 2000)])) AS variadic,
        vintrel('assign', repeat('x', 2000)) = 'result=' || repeat('x', 2000) || '&copyright=Brellwin' AS whole;
+
+-- Lines of 511 to 513 bytes, about the 512 the module writes on its stack, listed,
+-- VARIADIC and as bytes: the whole line, none of the stack past it.
+SELECT n + 26 AS bytes, length(listed) AS listed, length(in_array) AS in_array, length(bytes) AS bytea,
+       listed = line AND in_array = line AND bytes = convert_to(line, 'UTF8') AS whole
+  FROM (VALUES (485), (486), (487)) AS v(n),
+       LATERAL (SELECT 'result=' || repeat('x', n) || '&copyright=Brellwin' AS line,
+                       vintrel('assign', repeat('x', n)) AS listed,
+                       vintrel('assign', VARIADIC ARRAY[repeat('x', n)]) AS in_array,
+                       vintrel('assign'::bytea, convert_to(repeat('x', n), 'UTF8')) AS bytes) AS l;
+
+-- Arguments that fill the 1,024 bytes of stack room with their NULs (7 of them the name),
+-- and one byte more, with a long one after them: the whole line, and the right status.
+SELECT n + 8 AS room, length(listed) AS listed, length(in_array) AS in_array, listed = line AND in_array = line AS whole,
+       vintrel_status('equals', repeat('x', n), repeat('x', n)) AS status
+  FROM (VALUES (1015), (1016), (1017)) AS v(n),
+       LATERAL (SELECT repeat('v', 3000) || '=' || repeat('x', n) || '&copyright=Brellwin' AS line,
+                       vintrel('assign', repeat('x', n), repeat('v', 3000)) AS listed,
+                       vintrel('assign', VARIADIC ARRAY[repeat('x', n), repeat('v', 3000)]) AS in_array) AS l;
 
 -- A plan with parallel workers: the functions run in them.
 SET parallel_setup_cost = 0;
