@@ -63,7 +63,8 @@ ARGUMENT_FORMS = [
     (("+", "7", "5"), "result=12&copyright=Brellwin", 0),
     (("assign", "été ☃", "v"), "v=été ☃&copyright=Brellwin", 0),
     (("contains", "", ""), "result=true&copyright=Brellwin", 1),
-    (("assign", "x" * 487), "result=" + "x" * 487 + "&copyright=Brellwin", 0),  # one byte past the stack's line
+    pytest.param(("assign", "x" * 487), "result=" + "x" * 487 + "&copyright=Brellwin", 0,
+                 id="one byte past the stack's line"),  # 513 bytes
 ])
 def test_every_argument_form_gives_the_same_answer(form, arguments, line, status):
     result = vintrel.evaluate(*(form(a) for a in arguments))
