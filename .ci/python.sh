@@ -57,7 +57,7 @@ mkdir "$work/empty"
 tar -xzf "$sdist" -C "$work/empty"
 (cd "$work"/empty/vintrel-* && build "$work/two.log" --wheel --outdir "$work/two" .)
 cmp "$wheel" "$work/two/${wheel##*/}"
-echo "python: ${wheel##*/} $(sha256sum "$wheel" | cut -c1-16), the same from both builds"
+echo "python: ${wheel##*/} $(sha256sum "$wheel" | cut -c1-16), the same from all three builds"
 echo "python: ${sdist##*/} $(sha256sum "$sdist" | cut -c1-16), $(tar -tzf "$sdist" | wc -l) entries"
 if $python -m zipfile -l "$wheel" | grep -E '\.(c|cpp|hpp|h)$'; then
   echo "python: the wheel holds sources (above)"
