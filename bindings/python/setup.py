@@ -13,15 +13,19 @@ vintrel_static is already built (lib/libvintrel.a, include/vintrel/vintrel.h) to
 against that instead; VINTREL_CMAKE_ARGS adds arguments to the configure step (say
 -DVINTREL_DOCS_URL=...). VINTREL_WARNINGS_AS_ERRORS=1 makes the module's warnings errors.
 
-Two builds of the same sources give the same wheel: the module is compiled without
-debugging information (which would hold the temporary folder's name) and the wheel's
-time stamps come from SOURCE_DATE_EPOCH.
+Two builds of the same sources give the same wheel and the same sdist: the module is
+compiled without debugging information (which would hold the temporary folder's name),
+the wheel's time stamps come from SOURCE_DATE_EPOCH (1980-01-01 when it is unset), and
+the sdist is written in a fixed order, owned by root, with every time stamp
+SOURCE_DATE_EPOCH and a gzip header without name or time.
 """
+import gzip
 import os
 import re
 import shlex
 import shutil
 import subprocess
+import tarfile
 from pathlib import Path
 
 from setuptools import Extension, setup
@@ -29,6 +33,11 @@ from setuptools.command.build_ext import build_ext
 from setuptools.command.sdist import sdist
 
 HERE = Path(__file__).resolve().parent
+
+# The time stamps of an unset SOURCE_DATE_EPOCH: 1980-01-01 00:00:00 UTC, the earliest
+# that a zip file (the wheel) holds. wheel's bdist_wheel reads the variable; without it,
+# it would take each file's modification time, which differs from build to build.
+os.environ.setdefault("SOURCE_DATE_EPOCH", "315532800")
 
 # What the C++ project's configure step reads; copied into the sdist's native/.
 NATIVE_ENTRIES = ["CMakeLists.txt", "LICENSE", "README.md", "CHANGELOG.md", "cmake", "include", "src", "packaging"]
@@ -83,8 +92,42 @@ class BuildExtension(build_ext):
         return build
 
 
+def reproducible_tarball(archive: Path, base_dir: str, epoch: int) -> None:
+    """Writes base_dir (a folder, relative to the current one) into archive as a .tar.gz
+    that depends only on the files' names, contents and modes: entries sorted by path,
+    owner and group 0 without names, no write bit for group and others, every time stamp
+    epoch, and the gzip header without file name and time (as gzip -n)."""
+    paths = [Path(base_dir)]
+    for folder, folders, files in os.walk(base_dir):
+        paths += [Path(folder) / name for name in folders + files]
+    paths.sort(key=lambda path: path.parts)
+    with open(archive, "wb") as raw, \
+            gzip.GzipFile(filename="", mode="wb", fileobj=raw, compresslevel=9, mtime=0) as zipped, \
+            tarfile.open(fileobj=zipped, mode="w", format=tarfile.GNU_FORMAT) as tar:
+        for path in paths:
+            info = tar.gettarinfo(str(path), arcname=path.as_posix())
+            info.uid = info.gid = 0
+            info.uname = info.gname = ""
+            info.mtime = epoch
+            info.mode &= ~0o022
+            if info.isreg():
+                with open(path, "rb") as contents:
+                    tar.addfile(info, contents)
+            else:
+                tar.addfile(info)
+
+
 class SourceDistribution(sdist):
-    """Adds the C++ project's sources as native/, so that the sdist builds on its own."""
+    """Adds the C++ project's sources as native/, so that the sdist builds on its own, and
+    writes the .tar.gz reproducibly (reproducible_tarball)."""
+
+    def make_archive(self, base_name, format, root_dir=None, base_dir=None, owner=None, group=None):  # noqa: A002
+        if format != "gztar" or root_dir is not None or base_dir is None:
+            return super().make_archive(base_name, format, root_dir, base_dir, owner, group)
+        archive = Path(base_name + ".tar.gz")
+        archive.parent.mkdir(parents=True, exist_ok=True)
+        reproducible_tarball(archive, base_dir, int(os.environ["SOURCE_DATE_EPOCH"]))
+        return str(archive)
 
     def make_release_tree(self, base_dir: str, files: list[str]) -> None:
         super().make_release_tree(base_dir, files)

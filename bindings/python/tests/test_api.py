@@ -2,10 +2,12 @@
 argument may take, and the Result type."""
 import array
 import copy
+import ctypes
 import importlib.metadata
 import os
 import pickle
 import re
+import subprocess
 import sys
 from pathlib import Path
 
@@ -13,13 +15,20 @@ import pytest
 
 import vintrel
 
-from conftest import REPOSITORY
+from conftest import PYTHON, REPOSITORY
+
+try:
+    import numpy
+except ImportError:
+    numpy = None
 
 
 def test_the_installed_package_is_tested_not_the_source_tree():
+    # Installed into an environment (which may lie in the checkout's build folder), not
+    # imported from the package's sources.
     module = Path(vintrel.__file__).resolve()
     assert Path(sys.prefix).resolve() in module.parents
-    assert REPOSITORY not in module.parents
+    assert REPOSITORY / "bindings" / "python" not in module.parents
     assert Path(vintrel._vintrel.__file__).suffix == ".so"
 
 
@@ -40,6 +49,10 @@ ARGUMENT_FORMS = [
     pytest.param(lambda t: bytearray(t.encode()), id="bytearray"),
     pytest.param(lambda t: memoryview(t.encode()), id="memoryview"),
     pytest.param(lambda t: array.array("B", t.encode()), id="array"),
+    pytest.param(lambda t: array.array("b", t.encode()), id="array of signed bytes"),
+    pytest.param(lambda t: (ctypes.c_char * len(t.encode())).from_buffer_copy(t.encode()), id="ctypes chars"),
+    pytest.param(lambda t: numpy.frombuffer(t.encode(), dtype=numpy.uint8), id="numpy uint8",
+                 marks=pytest.mark.skipif(numpy is None, reason="NumPy is not installed")),
     pytest.param(lambda t: memoryview(b"".join(bytes([c, 0x21]) for c in t.encode()))[::2], id="strided memoryview"),
 ]
 
@@ -50,6 +63,8 @@ ARGUMENT_FORMS = [
     (("+", "7", "5"), "result=12&copyright=Brellwin", 0),
     (("assign", "été ☃", "v"), "v=été ☃&copyright=Brellwin", 0),
     (("contains", "", ""), "result=true&copyright=Brellwin", 1),
+    pytest.param(("assign", "x" * 487), "result=" + "x" * 487 + "&copyright=Brellwin", 0,
+                 id="one byte past the stack's line"),  # 513 bytes
 ])
 def test_every_argument_form_gives_the_same_answer(form, arguments, line, status):
     result = vintrel.evaluate(*(form(a) for a in arguments))
@@ -57,10 +72,24 @@ def test_every_argument_form_gives_the_same_answer(form, arguments, line, status
     assert not result.is_error
 
 
-def test_bytes_that_are_not_utf8_round_trip_through_line():
+PAGE = REPOSITORY / "docs" / "python.md"
+
+
+def test_bytes_that_are_not_utf8_round_trip_through_line(tmp_path):
     result = vintrel.evaluate(b"assign", b"\xff\xfe\x85\r\x0c\xc3", b"\xe9")
     assert result.line_bytes == b"\xe9=\xff\xfe\x85\r\x0c\xc3&copyright=Brellwin"
-    assert os.fsencode(result.line) == result.line.encode("utf-8", "surrogateescape") == result.line_bytes
+    assert result.line.encode("utf-8", "surrogateescape") == result.line_bytes
+    # What the page's table says of line holds in any locale, also where the file
+    # system's encoding is ASCII (the C locale without UTF-8 mode).
+    row = next(line for line in PAGE.read_text(encoding="utf-8").splitlines() if line.startswith("| `line` |"))
+    promise = re.findall(r"`([^`]*)`", row)[-1]
+    assert "line_bytes" in promise, row
+    check = (f"import os\nimport vintrel\nresult = vintrel.evaluate(b'assign', '\\u00e9t\\u00e9'.encode() + b'\\xff\\x80', b'\\xe9')\n"
+             f"assert {promise}, result")
+    for environment in ({}, {"LC_ALL": "C", "PYTHONUTF8": "0"}):
+        done = subprocess.run([PYTHON, "-c", check], cwd=tmp_path, env={**os.environ, **environment},
+                              stderr=subprocess.PIPE, text=True, check=False)
+        assert done.returncode == 0, (environment, promise, done.stderr)
 
 
 def test_the_error_line_is_an_error_and_a_result_named_error_is_not(error_line):
@@ -119,6 +148,14 @@ def test_evaluate_many_takes_any_iterable_of_rows():
     assert vintrel.evaluate_many(rows) == [vintrel.evaluate(*row) for row in rows]
 
 
+def test_the_chunks_are_as_the_page_says():
+    source = (REPOSITORY / "bindings" / "python" / "src" / "vintrel" / "_vintrel.c").read_text(encoding="utf-8")
+    rows = re.search(r"#define CHUNK_ROWS (\d+)", source).group(1)
+    kib = re.search(r"#define CHUNK_BYTES \((\d+) \* 1024\)", source).group(1)
+    page = " ".join(PAGE.read_text(encoding="utf-8").split())
+    assert f"a chunk at a time ({rows} rows, or fewer when their arguments pass {kib} KiB)" in page
+
+
 class Rows:
     """Rows whose __length_hint__ is wrong, as it may be: the list is made that long first."""
 
@@ -137,7 +174,7 @@ class Rows:
         return self.hint
 
 
-@pytest.mark.parametrize("hint", [0, 2, 3, 1000])
+@pytest.mark.parametrize("hint", [0, 2, 3, 4, 1000])
 def test_evaluate_many_whatever_the_length_hint(hint):
     rows = [["+", "1", str(i)] for i in range(3)]
     assert vintrel.evaluate_many(Rows(list(rows), hint)) == [vintrel.evaluate(*row) for row in rows]

@@ -1,6 +1,8 @@
 """Inputs a careless or hostile caller gives: each is refused with its own exception,
 naming the argument, or answered exactly as the executable (or, past what a command line
 can carry, libvintrel) answers; never a wrong line."""
+import array
+import re
 import sys
 
 import pytest
@@ -8,6 +10,13 @@ import pytest
 import vintrel
 
 from conftest import run_executable
+
+try:
+    import numpy
+except ImportError:
+    numpy = None
+
+needs_numpy = pytest.mark.skipif(numpy is None, reason="NumPy is not installed")
 
 
 class BufferWithNul:
@@ -28,25 +37,45 @@ REFUSED = [
     (("assign", "x", "r", "4", "5", "6", "7", "8", "\0"), ValueError, "args[8] holds a NUL"),  # past the sixth too
     (("assign", "\udc80"), UnicodeEncodeError, "surrogates not allowed"),
     (("assign", "ok", "\ud83d"), UnicodeEncodeError, "surrogates not allowed"),
+    # Buffers of numbers: their machine bytes are no text (the executable reads "-1", not ff ff ff ff).
+    (("assign", array.array("h", [0x4142])), TypeError, "args[1] is of type array.array, a buffer of items of format 'h'"),
+    (("assign", memoryview(b"abcd").cast("I")), TypeError, "args[1] is of type memoryview, a buffer of items of format 'I'"),
+    pytest.param(("+", numpy and numpy.int32(-1), "1"), TypeError, "args[1] is of type numpy.int32", marks=needs_numpy),
+    pytest.param(("lt", numpy and numpy.float64(-0.1), "0"), TypeError, "args[1] is of type numpy.float64",
+                 marks=needs_numpy),
+    pytest.param(("assign", numpy and numpy.uint8(65)), TypeError, "args[1] is of type numpy.uint8, a buffer of items "
+                 "of format 'B' (1 bytes each) in 0 dimensions", marks=needs_numpy),
+    pytest.param(("assign", "x", numpy and numpy.array([1, 2], dtype=numpy.int64)), TypeError,
+                 "args[2] is of type numpy.ndarray, a buffer of items of format 'l'", marks=needs_numpy),
 ]
 
 
 @pytest.mark.parametrize("arguments, exception, message", REFUSED)
 def test_refused_arguments(arguments, exception, message):
-    with pytest.raises(exception, match=message.replace("[", r"\[").replace("]", r"\]")):
+    with pytest.raises(exception, match=re.escape(message)):
         vintrel.evaluate(*arguments)
     # The same argument in a row of evaluate_many names its row.
     with pytest.raises(exception):
         vintrel.evaluate_many([["+", "1", "2"], arguments])
 
 
+def released_memoryview():
+    view = memoryview(b"x")
+    view.release()
+    return view
+
+
 @pytest.mark.skipif(sys.version_info < (3, 11), reason="exception notes came with Python 3.11")
-def test_a_lone_surrogate_is_named_in_a_note():
-    with pytest.raises(UnicodeEncodeError) as raised:
-        vintrel.evaluate("assign", "ok", "\ud83d")
+@pytest.mark.parametrize("argument, exception", [
+    ("\ud83d", UnicodeEncodeError),  # a lone surrogate
+    (released_memoryview(), ValueError),  # a buffer that cannot be read
+], ids=["lone surrogate", "released memoryview"])
+def test_an_argument_that_cannot_be_read_is_named_in_a_note(argument, exception):
+    with pytest.raises(exception) as raised:
+        vintrel.evaluate("assign", "ok", argument)
     assert raised.value.__notes__ == ["in vintrel.evaluate: args[2]"]
-    with pytest.raises(UnicodeEncodeError) as raised:
-        vintrel.evaluate_many([["+"], ["assign", "\udc80"]])
+    with pytest.raises(exception) as raised:
+        vintrel.evaluate_many([["+"], ["assign", argument]])
     assert raised.value.__notes__ == ["in vintrel.evaluate_many: rows[1][1]"]
 
 
@@ -57,10 +86,27 @@ def test_a_lone_surrogate_is_named_in_a_note():
     ([["+", "1", "2"], ["+", 7]], r"rows\[1\]\[1\] is of type int"),
     ([["assign", "x"], ["assign", "a\0"]], r"rows\[1\]\[1\] holds a NUL"),
     (5, "not iterable"),
+    ([memoryview(b"gt")], r"rows\[0\] is memoryview"),  # any row with the buffer protocol
+    pytest.param(numpy and numpy.array([["+", "1", "2"]], dtype=object), r"rows\[0\] is numpy.ndarray",
+                 marks=needs_numpy),  # what a frame's to_numpy() gives
 ])
 def test_refused_rows(rows, message):
     with pytest.raises((TypeError, ValueError), match=message):
         vintrel.evaluate_many(rows)
+
+
+def test_a_bytearray_changed_after_its_row_was_read_keeps_its_bytes():
+    # The rows' code may change an argument once its row has been read: growing a
+    # bytearray moves its bytes and frees where they were. The row gets what it held.
+    argument = bytearray(b"1" * 1000)
+
+    def rows():
+        yield ["assign", argument]
+        argument[:] = b"2" * 100_000
+        yield ["assign", argument]
+
+    assert [r.line_bytes for r in vintrel.evaluate_many(rows())] == [
+        b"result=" + b"1" * 1000 + b"&copyright=Brellwin", b"result=" + b"2" * 100_000 + b"&copyright=Brellwin"]
 
 
 def test_an_error_raised_by_the_rows_comes_through():

@@ -3,6 +3,8 @@ threads run while it evaluates, and the caller's floating-point state neither ch
 answer nor is changed by a call."""
 import ctypes
 import ctypes.util
+import os
+import signal
 import sys
 import threading
 import time
@@ -70,6 +72,32 @@ def test_evaluate_many_releases_the_gil_while_it_evaluates():
         sys.setswitchinterval(interval)
         counter.join()
     assert during > 0
+
+
+def test_ctrl_c_stops_evaluate_many_over_a_list_long_before_its_end():
+    # Rows from a list run no Python code that would look for signals. A real SIGINT,
+    # sent by a timer thread a twentieth of the way into the call, must raise
+    # KeyboardInterrupt before half of the call has gone; the times are measured here,
+    # so that a slow or busy machine scales both alike.
+    rows = [["contains", "ab" * 20_000, "bbb"]] * 120_000
+    handler = signal.signal(signal.SIGINT, signal.default_int_handler)
+    timer = None
+    try:
+        started = time.monotonic()
+        vintrel.evaluate_many(rows[:len(rows) // 20])
+        twentieth = time.monotonic() - started
+        timer = threading.Timer(twentieth, os.kill, (os.getpid(), signal.SIGINT))
+        started = time.monotonic()
+        with pytest.raises(KeyboardInterrupt):
+            timer.start()
+            vintrel.evaluate_many(rows)
+        interrupted_after = time.monotonic() - started
+    finally:
+        if timer is not None:
+            timer.cancel()
+            timer.join()
+        signal.signal(signal.SIGINT, handler)
+    assert interrupted_after < 10 * twentieth, (interrupted_after, twentieth)
 
 
 @pytest.fixture

@@ -1,5 +1,5 @@
-"""py.typed and the stub: mypy --strict accepts a typed consumer and rejects the misuses,
-against the installed package."""
+"""py.typed and the stub: the stub declares what the module defines (stubtest), and mypy
+--strict accepts a typed consumer and rejects the misuses, against the installed package."""
 import shutil
 import subprocess
 
@@ -35,3 +35,12 @@ def test_mypy_strict_rejects_each_misuse(consumers):
     assert checked.returncode == 1
     lines = {int(line.split(":")[1]) for line in checked.stdout.splitlines() if ": error:" in line}
     assert lines == {4, 5, 6, 7}, checked.stdout
+
+
+def test_the_stub_declares_only_what_the_module_defines(tmp_path):
+    # A name in the stub that the module lacks lets a checked consumer fail at run time
+    # with AttributeError.
+    pytest.importorskip("mypy.stubtest")
+    checked = subprocess.run([PYTHON, "-m", "mypy.stubtest", "vintrel"], cwd=tmp_path, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True, check=False)
+    assert checked.returncode == 0, checked.stdout

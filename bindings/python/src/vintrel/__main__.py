@@ -2,10 +2,12 @@
 
 The arguments are the command line's bytes as the operating system gave them
 (os.fsencode undoes Python's decoding of sys.argv), so arguments that are not UTF-8 reach
-the evaluation unchanged. The line goes to file descriptor 1 without a line break; when it
-cannot be written, the status is 1 and nothing is written to standard error.
+the evaluation unchanged. The line goes to file descriptor 1 without a line break, all of
+it, also when that descriptor is non-blocking; when it cannot be written, the status is 1
+and nothing is written to standard error.
 """
 import os
+import select
 import sys
 
 from vintrel import evaluate
@@ -13,8 +15,20 @@ from vintrel import evaluate
 
 def write_all(descriptor: int, data: bytes) -> None:
     view = memoryview(data)
+    waiting = None
     while view:
-        view = view[os.write(descriptor, view):]
+        try:
+            written = os.write(descriptor, view)
+        except BlockingIOError:
+            # A non-blocking descriptor (shared with a process that set O_NONBLOCK) whose
+            # pipe or terminal is full: wait until it takes more, as the executable does.
+            # A reader that has gone wakes the wait, and the next write fails.
+            if waiting is None:
+                waiting = select.poll()
+                waiting.register(descriptor, select.POLLOUT)
+            waiting.poll()
+            continue
+        view = view[written:]
 
 
 def main() -> int:

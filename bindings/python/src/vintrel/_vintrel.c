@@ -4,9 +4,11 @@
  * library libvintrel.a, so that the module needs no libvintrel.so.
  *
  * Arguments are the bytes the executable would receive: a str as its UTF-8 form, bytes,
- * bytearray and every other object with the buffer protocol as their bytes. A NUL inside
- * an argument is refused, since no process can receive one; so is a str that UTF-8
- * cannot carry (a lone surrogate) and any other type. The library itself keeps no state,
+ * bytearray and every other object whose buffer holds bytes (items of one byte: formats
+ * B, b and c) as their bytes. A NUL inside an argument is refused, since no process can
+ * receive one; so is a str that UTF-8 cannot carry (a lone surrogate), a buffer of wider
+ * items (a NumPy int32, an array('h')), whose machine bytes are no text, and any other
+ * type. The library itself keeps no state,
  * and neither does this module beyond its own per-module state (the Result type and the
  * error line), so that any thread, and any subinterpreter, may call at any time.
  *
@@ -139,8 +141,8 @@ static PyObject *result_get_line_bytes(PyObject *op, void *closure)
   return Py_NewRef(self->bytes);
 }
 
-/* The line as str: UTF-8 with surrogateescape, so that os.fsencode() and
- * line.encode("utf-8", "surrogateescape") give back every byte. */
+/* The line as str: UTF-8 with surrogateescape, so that line.encode("utf-8",
+ * "surrogateescape") gives back every byte, whatever the locale. */
 static PyObject *result_get_line(PyObject *op, void *closure)
 {
   (void)closure;
@@ -169,7 +171,7 @@ static PyObject *result_get_is_error(PyObject *op, void *closure)
 static PyGetSetDef result_getset[] = {
     {"line", result_get_line, NULL,
      "The line decoded as UTF-8; bytes that are not UTF-8 are kept as lone surrogates "
-     "(surrogateescape), so os.fsencode(line) == line_bytes.",
+     "(surrogateescape), so line.encode('utf-8', 'surrogateescape') == line_bytes.",
      NULL},
     {"line_bytes", result_get_line_bytes, NULL, "The line exactly as the executable prints it, without a line break.",
      NULL},
@@ -362,6 +364,44 @@ static int raise_not_an_argument(PyObject *object, const char *where, Py_ssize_t
   return -1;
 }
 
+/* For a buffer whose items are not bytes: its machine bytes (those of a NumPy int32 or
+ * float64, of an array('h')) are no text the executable could have received. */
+static int raise_not_bytes(PyObject *object, const Py_buffer *view, const char *where, Py_ssize_t row,
+                           Py_ssize_t index)
+{
+  static const char must[] = "an argument must be str, bytes or a buffer of bytes (items of format B, b or c, in "
+                             "one dimension or more)";
+  const char *format = view->format != NULL ? view->format : "B";
+  if (row < 0) {
+    PyErr_Format(PyExc_TypeError, "%s: args[%zd] is of type %.100s, a buffer of items of format '%.20s' (%zd bytes "
+                 "each) in %d dimensions; %s", where, index, Py_TYPE(object)->tp_name, format, view->itemsize,
+                 view->ndim, must);
+  } else {
+    PyErr_Format(PyExc_TypeError, "%s: rows[%zd][%zd] is of type %.100s, a buffer of items of format '%.20s' (%zd "
+                 "bytes each) in %d dimensions; %s", where, row, index, Py_TYPE(object)->tp_name, format,
+                 view->itemsize, view->ndim, must);
+  }
+  return -1;
+}
+
+/* Whether a buffer holds bytes: a sequence (at least one dimension; a NumPy uint8 scalar
+ * has none and is a number) of one-byte items of format B, b or c, with or without a
+ * byte order mark (ctypes writes "<c"). */
+static int holds_bytes(const Py_buffer *view)
+{
+  if (view->itemsize != 1 || view->ndim < 1) {
+    return 0;
+  }
+  const char *format = view->format;
+  if (format == NULL) {
+    return 1;  /* no format asked for or given: unsigned bytes */
+  }
+  if (*format != '\0' && strchr("@=<>!", *format) != NULL) {
+    ++format;
+  }
+  return (format[0] == 'B' || format[0] == 'b' || format[0] == 'c') && format[1] == '\0';
+}
+
 /* Whether the object's bytes lie inside it, NUL-terminated: str (its UTF-8 form is kept
  * inside it, and an ASCII str is its own), bytes and bytearray. */
 static int holds_own_bytes(PyObject *object)
@@ -370,7 +410,7 @@ static int holds_own_bytes(PyObject *object)
 }
 
 /* For an argument that is neither str, bytes nor bytearray: a NUL-terminated copy of its
- * bytes in C order, as bytes, for any object with the buffer protocol, contiguous or not
+ * bytes in C order, as bytes, for any object whose buffer holds bytes, contiguous or not
  * (a memoryview slice with a step). A new reference, or NULL with an exception set. This
  * may run the object's own code (a class with __buffer__). */
 static PyObject *copy_of_buffer(PyObject *object, const char *where, Py_ssize_t row, Py_ssize_t index)
@@ -379,10 +419,21 @@ static PyObject *copy_of_buffer(PyObject *object, const char *where, Py_ssize_t 
     raise_not_an_argument(object, where, row, index);
     return NULL;
   }
-  PyObject *copy = PyBytes_FromObject(object);
-  if (copy == NULL) {
-    note_argument(where, row, index);
+  Py_buffer view;
+  if (PyObject_GetBuffer(object, &view, PyBUF_FULL_RO) < 0) {
+    note_argument(where, row, index);  /* a released memoryview, say */
+    return NULL;
   }
+  PyObject *copy = NULL;
+  if (!holds_bytes(&view)) {
+    raise_not_bytes(object, &view, where, row, index);
+  } else {
+    copy = PyBytes_FromStringAndSize(NULL, view.len);
+    if (copy != NULL && PyBuffer_ToContiguous(PyBytes_AS_STRING(copy), &view, view.len, 'C') < 0) {
+      Py_CLEAR(copy);
+    }
+  }
+  PyBuffer_Release(&view);
   return copy;
 }
 
@@ -657,8 +708,9 @@ static int chunk_add_row(Chunk *chunk, PyObject *row, Py_ssize_t row_index)
   if (PyList_CheckExact(row) || PyTuple_CheckExact(row)) {
     items = Py_NewRef(row);  /* the usual rows, read as they are */
   } else if (PyUnicode_Check(row) || PyObject_CheckBuffer(row)) {
-    /* A str or bytes is itself a sequence, of characters or integers: as a row it would
-     * be split into one-character arguments, which is never what was meant. */
+    /* A str, bytes or another buffer (a NumPy array's row) is itself a sequence, of
+     * characters or numbers: as a row it would be split into one-character arguments or
+     * refused item by item, which is never what was meant. */
     return raise_not_a_row(row, row_index);
   } else {
     items = PySequence_Fast(row, "");
@@ -796,6 +848,12 @@ static PyObject *evaluate_many(PyObject *module, PyObject *rows)
     if (chunk->rows == 0) {
       break;
     }
+    /* Rows from a list or a tuple run no Python code, which would check for signals:
+     * checked here, once per chunk, so that Ctrl-C stops a long call soon (the results so
+     * far are dropped) instead of at its end. */
+    if (PyErr_CheckSignals() < 0) {
+      goto failed;
+    }
     int evaluated;
     Py_BEGIN_ALLOW_THREADS
     evaluated = chunk_evaluate(chunk);
@@ -834,9 +892,10 @@ static PyMethodDef module_methods[] = {
      "Evaluates the arguments that the vintrel executable receives after its own name (the "
      "function name, the operands, the result name, the true and the false text) and returns "
      "the Result: the line it would print and the status it would exit with. Each argument is "
-     "a str (encoded as UTF-8), bytes, bytearray or another object with the buffer protocol. "
-     "TypeError for another type, ValueError for a NUL inside an argument, UnicodeEncodeError "
-     "for a str with a lone surrogate."},
+     "a str (encoded as UTF-8), bytes, bytearray or another object whose buffer holds bytes "
+     "(items of format B, b or c). TypeError for another type or a buffer of wider items, "
+     "ValueError for a NUL inside an argument, UnicodeEncodeError for a str with a lone "
+     "surrogate."},
     {"evaluate_many", evaluate_many, METH_O,
      "evaluate_many(rows, /)\n--\n\n"
      "Evaluates each row, a sequence of arguments as evaluate() takes them, and returns the "
@@ -891,6 +950,10 @@ static void module_free(void *op)
   state->error_line = NULL;
 }
 
+/* No Py_mod_gil slot: a free-threaded interpreter enables the GIL again when it imports
+ * the module. evaluate_many reads a list's items as borrowed references while the list
+ * may change (an argument's __buffer__ may run code), which is safe only while the GIL
+ * serialises Python code; it would need a critical section per row to run without it. */
 static PyModuleDef_Slot module_slots[] = {
     {Py_mod_exec, (void *)module_exec},
 #ifdef Py_mod_multiple_interpreters
