@@ -136,10 +136,7 @@ done
 
 # ---- Keys and sshd: a host key per host, one client key; known_hosts and the client's
 # config made for the run (ssh -F reads no other configuration, and with
-# StrictHostKeyChecking nothing is added to any known_hosts). LogLevel QUIET: GNU parallel
-# 20221122's --filter-hosts reads ssh's "Connection refused" on standard error together
-# with the other hosts' answers and stops ("ncores missing"); without the message it
-# leaves the host out.
+# StrictHostKeyChecking nothing is added to any known_hosts).
 if [[ ! -d /run/sshd ]]; then
   mkdir -m 755 /run/sshd
   made_run_sshd=1
@@ -161,7 +158,7 @@ Host *
   StrictHostKeyChecking yes
   BatchMode yes
   ConnectTimeout 5
-  LogLevel QUIET
+  LogLevel ERROR
 EOF
 } >"$work/ssh/config"
 ssh_command="ssh -F $work/ssh/config"
@@ -252,6 +249,7 @@ run "$batch" <records.tsv >alone.tsv
 
 # The command docs/batch.md gives, run here from the page itself.
 "$python" "$root/tests/cluster/cluster.py" page batch.md hosts.sh >hosts.sh
+"$python" "$root/tests/cluster/cluster.py" page batch.md hosts_filtered.sh >hosts_filtered.sh
 cp "$work/ssh/config" ssh_config
 
 parallel_row() { # parallel_row <situation> <hosts> <answers>
@@ -268,20 +266,18 @@ echo "== $((SECONDS - began)) s: parallel over ssh: ${hosts[2]}'s sshd unreachab
 kill_namespace "${namespaces[2]}"
 run bash hosts.sh
 parallel_row "host3's sshd down at the start" "2 of 3" answers.tsv
-# --filter-hosts leaves the host out before the first block. GNU parallel 20221122's probe
-# of the hosts (15 ssh logins at once, 10 s each at most) sometimes stops parallel with
-# "This should not happen ... ncores missing" before any block runs (nothing answered, a
-# status other than 0): then it is started again, three times at most, and said so.
-echo "== $((SECONDS - began)) s: parallel over ssh --filter-hosts: ${hosts[2]}'s sshd unreachable at the start"
-for attempt in 1 2 3; do
-  status=0
-  run bash hosts.sh --filter-hosts 2>filter.log || status=$?
-  cat filter.log >&2
-  grep -q 'ncores missing' filter.log || break
-  echo "parallel-ssh --filter-hosts: parallel stopped in its probe of the hosts (attempt $attempt)"
-done
+# --filter-hosts leaves the host out before the first block; GNU parallel 20221122 does so
+# with --pipepart (docs/batch.md's second command), while with --pipe it stops in its probe
+# of the hosts ("This should not happen ... ncores missing") before any block is answered.
+echo "== $((SECONDS - began)) s: parallel over ssh, --pipepart --filter-hosts: ${hosts[2]}'s sshd unreachable at the start"
+status=0
+run bash hosts_filtered.sh || status=$?
 [[ $status -eq 0 ]] || { echo "parallel-ssh --filter-hosts: status $status"; failed+=(parallel-ssh); }
-parallel_row "host3's sshd down at the start, --filter-hosts" "2 of 3" answers.tsv
+parallel_row "host3's sshd down at the start, --pipepart --filter-hosts" "2 of 3" answers.tsv
+status=0
+run bash hosts.sh --filter-hosts >/dev/null 2>filter.log || status=$?
+echo "parallel-ssh --pipe --filter-hosts, host3's sshd down (shown, not counted): status $status," \
+  "$(grep -o 'ncores missing' filter.log || echo "no probe failure"), $(wc -l <answers.tsv) answers"
 start_sshd 2
 reach 2
 
@@ -313,8 +309,7 @@ parallel_row "host2 killed mid-run" "3, then 2" answers.tsv
 start_sshd 1
 reach 1
 echo "== $((SECONDS - began)) s: parallel over ssh with --pipepart --retries 3: ${hosts[1]} killed mid-run (shown, not counted)"
-spawn parallel --ssh "ssh -F ssh_config" --sshlogin 1/host1,1/host2,1/host3 --retries 3 --joblog joblog --pipepart \
-  -a records.tsv --block 4M --keep-order vintrel-batch >answers.tsv
+spawn bash hosts_filtered.sh --retries 3
 kill_mid_run "$spawned"
 shown=$(wc -l <answers.tsv)
 echo "parallel-ssh --pipepart --retries 3, host2 killed mid-run: status $job_status, $shown answers of $records" \
