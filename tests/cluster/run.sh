@@ -183,7 +183,9 @@ PrintMotd no
 MaxStartups 100
 SetEnv HOME=$work/home PATH=$(dirname "$batch"):/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 EOF
+  # Not waited for (cleanup kills what runs in the namespace), so not reported when killed.
   ip netns exec "${namespaces[i]}" setsid /usr/sbin/sshd -D -f "$dir/sshd_config" -E "$dir/sshd.log" &
+  disown
 }
 
 for i in "${!hosts[@]}"; do
@@ -218,8 +220,9 @@ echo "cluster: ${#hosts[@]} hosts ${address[*]} on bridge $bridge, sshd on each"
 # ---- Rows: engine, hosts, records, answers identical, lost, duplicated, host lost mid-run.
 rows=()
 failed=()
-# compare <engine> <situation> <hosts> <records> <expected> <answers>: one row; a differing
-# answer file is shown from its first differing line.
+# compare <engine> <situation> <hosts> <records> <expected> <answers>: one row; where the
+# answers differ, the first differing record (of records.tsv in the working folder) is
+# shown with both answers.
 compare() {
   local engine=$1 situation=$2 on=$3 records=$4 expected=$5 got=$6 same=yes lost duplicated
   local want have
@@ -230,9 +233,13 @@ compare() {
   if ! cmp -s "$expected" "$got"; then
     same=no
     failed+=("$engine")
-    local line
-    line=$(cmp "$expected" "$got" 2>&1 | grep -o 'line [0-9]*' | cut -d' ' -f2 || true)
+    local line report
+    report=$(cmp "$expected" "$got" 2>&1 || true)
+    line=$(grep -o 'line [0-9]*' <<<"$report" | cut -d' ' -f2 || true)
+    # "EOF on FILE after byte B, line L": the shorter file ends after line L.
+    [[ -z $line || $report != *EOF* ]] || line=$((line + 1))
     echo "$engine ($situation): answers differ from line ${line:-?} on:"
+    echo "  record: $(sed -n "${line:-1}p" records.tsv | cut -c1-200 | cat -v)"
     echo "  vintrel-batch: $(sed -n "${line:-1}p" "$expected" | cut -c1-200 | cat -v)"
     echo "  $engine: $(sed -n "${line:-1}p" "$got" | cut -c1-200 | cat -v)"
   fi
@@ -330,10 +337,12 @@ host_environment=(env "HOME=$work/home" "PATH=$(dirname "$batch"):/usr/sbin:/usr
   "TMPDIR=$work/tmp" "DASK_DISTRIBUTED__SCHEDULER__ALLOWED_FAILURES=3")
 ip netns exec "${namespaces[0]}" setsid "${host_environment[@]}" dask-scheduler --host "${address[0]}" --port 8786 \
   --no-dashboard >"$work/host1/dask.log" 2>&1 &
+disown
 for i in 1 2; do
   ip netns exec "${namespaces[i]}" setsid "${host_environment[@]}" dask-worker "$scheduler" --host "${address[i]}" \
     --name "${hosts[i]}" --nworkers 1 --nthreads 1 --no-dashboard --local-directory "$work/${hosts[i]}/dask" \
     --death-timeout 60 >"$work/${hosts[i]}/dask.log" 2>&1 &
+  disown
 done
 export DASK_SCHEDULER_ADDRESS=$scheduler PYTHONPATH=$work/py
 run "$python" "$root/tests/cluster/cluster.py" wait "$scheduler" 2
