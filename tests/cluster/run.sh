@@ -102,12 +102,11 @@ run() {
 }
 
 work=$(mktemp -d "/tmp/vintrel-cluster.XXXXXX")
-chmod 755 "$work"
 export TMPDIR=$work/tmp PARALLEL_HOME=$work/parallel
 mkdir -p "$TMPDIR" "$PARALLEL_HOME" "$work/ssh" "$work/home"
 
-# ---- The bridge and the hosts: 10.<a>.<b>.0/24 with a and b from a subnet no interface here
-# uses; the root namespace is .1 on the bridge, host N is .1N.
+# ---- The bridge and the hosts: the first 10.213.<b>.0/24 (b from 64 to 127) that no
+# interface here uses; the root namespace is .1 on the bridge, host N is .1N.
 subnet=
 for b in $(seq 64 127); do
   if ! ip -4 -o addr show | grep -q " 10\.213\.$b\."; then
