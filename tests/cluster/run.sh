@@ -85,6 +85,45 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# A run stopped by SIGKILL cannot run its trap: what it left (named after its process id)
+# is removed by the next run, once that process is gone, so every run starts clean.
+remove_stale() {
+  local name pid dir
+  for name in $(ip netns list | awk '{ print $1 }' | grep -E '^vtc[0-9]+h[0-9]+$' || true); do
+    pid=${name#vtc}
+    pid=${pid%h*}
+    if ! kill -0 "$pid" 2>/dev/null; then
+      kill_namespace "$name"
+      ip netns del "$name" 2>/dev/null || true
+      echo "cluster: removed namespace $name, left by a run that was killed"
+    fi
+  done
+  for name in $(ip -o link show | awk -F': ' '{ print $2 }' | sed 's/@.*//' | grep -E '^vtc[0-9]+(br|v[0-9]+)$' || true); do
+    pid=${name#vtc}
+    pid=${pid%%[bv]*}
+    if ! kill -0 "$pid" 2>/dev/null; then
+      ip link del "$name" 2>/dev/null || true
+      echo "cluster: removed link $name, left by a run that was killed"
+    fi
+  done
+  for dir in /tmp/vintrel-cluster.*.*; do
+    [[ -d $dir ]] || continue
+    pid=${dir#/tmp/vintrel-cluster.}
+    pid=${pid%%.*}
+    if [[ $pid =~ ^[0-9]+$ ]] && ! kill -0 "$pid" 2>/dev/null; then
+      # The sessions it started in the root namespace (parallel, ssh, the Dask client).
+      local sid pids
+      for sid in $(cat "$dir/sessions" 2>/dev/null || true); do
+        pids=$(pgrep -s "$sid" || true)
+        [[ -z $pids ]] || kill -KILL $pids 2>/dev/null || true
+      done
+      rm -rf "$dir"
+      echo "cluster: removed $dir, left by a run that was killed"
+    fi
+  done
+}
+remove_stale
+
 # spawn <command>...: runs it in a session of its own in the background (so that cleanup
 # finds all it starts, with pgrep -s), and sets $spawned to its id; its standard input is
 # the caller's (a background command's would be /dev/null). `wait $spawned` waits
@@ -93,6 +132,7 @@ spawn() {
   setsid "$@" <&0 &
   spawned=$!
   sessions+=("$spawned")
+  echo "$spawned" >>"$work/sessions" # for a later run, should this one be killed
 }
 
 # run <command>...: spawn and wait; its status is the command's.
@@ -101,7 +141,7 @@ run() {
   wait "$spawned"
 }
 
-work=$(mktemp -d "/tmp/vintrel-cluster.XXXXXX")
+work=$(mktemp -d "/tmp/vintrel-cluster.$$.XXXXXX") # the process id: see remove_stale
 export TMPDIR=$work/tmp PARALLEL_HOME=$work/parallel
 mkdir -p "$TMPDIR" "$PARALLEL_HOME" "$work/ssh" "$work/home"
 
