@@ -29,8 +29,8 @@
 # Needs cmake, g++, libbenchmark-dev and python3-dev (the bench preset); for the Python
 # package python3-build, python3-setuptools, python3-wheel and python3-venv; for the
 # JavaScript package node and its vintrel.wasm (cmake --workflow --preset wasm, or CI's js
-# stage); sqlite3, and postgresql with root (the extension goes where the server reads it,
-# and is removed again).
+# stage); sqlite3, and postgresql (a server of its own, run as nobody when root; nothing
+# is installed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,6 +44,7 @@ PYTHON_BUILD=build/python                      # the wheel and its virtual envir
 JS_PACKAGE=bindings/js                         # lib/vintrel.wasm once built
 WASM_BUILD=build/wasm                          # the wasm preset's folder, when configured
 POSTGRESQL_SERVER=tests/sql/postgresql_server.sh
+POSTGRESQL_SCRIPT=src/sql/postgresql/vintrel--1.0.sql   # the extension's functions
 
 RECORDS=${RECORDS:-200000}
 ROUNDS=${ROUNDS:-5}
@@ -128,16 +129,15 @@ fi
 echo "== faces: PostgreSQL"
 if [[ -z ${built[postgresql]} ]] || ! command -v pg_config >/dev/null; then
   skip "PostgreSQL" "no PostgreSQL module in $BUILD (postgresql-server-dev-all) or no pg_config"
-elif [[ $(id -u) -ne 0 ]] && ! cmp -s "${built[postgresql]}" "$(pg_config --pkglibdir)/vintrel.so"; then
-  skip "PostgreSQL" "not root, and the server's vintrel.so is not this build's"
 else
-  # A server of its own; its exit trap stops it and removes what it installed.
+  # A server of its own (as the user nobody when root); its exit trap stops it. The
+  # functions come from the built module where it is, nothing is installed.
   # shellcheck source=tests/sql/postgresql_server.sh
   source "$POSTGRESQL_SERVER" >/dev/null
   trap 'postgresql_stop; rm -rf "$tmp"' EXIT
-  postgresql_install "$BUILD" "$PWD" >/dev/null
   postgresql_start >/dev/null
-  "$PYTHON" bench/faces_sql.py postgresql-tables "$bindir/psql" "$tmp/workloads"
+  "$PYTHON" bench/faces_sql.py postgresql-tables "$bindir/psql" "$tmp/workloads" "${built[postgresql]}" \
+    "$POSTGRESQL_SCRIPT"
   rounds+=("$PYTHON bench/faces_sql.py postgresql $bindir/psql $tmp/workloads ${names[*]}")
 fi
 
@@ -151,7 +151,7 @@ mkdir -p "$OUT"
   echo "process starts	$SAMPLE per workload and round"
 } >"$tmp/meta.tsv"
 
-echo "== faces: $ROUNDS rounds"
+echo "== faces: the rounds"
 : >"$tmp/raw.tsv"
 for round in $(seq "$ROUNDS"); do
   for command in "${rounds[@]}"; do

@@ -7,7 +7,8 @@
 //             into a string by TextDecoder; what any face over the module must do
 //
 // The rows are the workload's records as arrays of strings. Prints face TAB workload TAB
-// ns. Each way runs once over the rows untimed first, for the optimising compiler.
+// ns. Each way runs over the rows untimed first (at least WARM_CALLS calls), so that the
+// optimising compiler has done its work before the timed pass.
 //
 //   node bench/faces_js.mjs WORKLOAD...
 import { readFileSync } from 'node:fs';
@@ -19,6 +20,7 @@ const { loadSync } = await import(join(repository, 'bindings', 'js', 'lib', 'nod
 const vintrel = loadSync();
 
 const SHORT_STRING = 32;
+const WARM_CALLS = 200000;
 const ANSWER = new TextEncoder().encode('result=12&copyright=Brellwin');
 
 // An instance of the package's module of its own, for the floor.
@@ -81,7 +83,7 @@ for (const path of process.argv.slice(2)) {
   const name = basename(path).split('.')[0];
   const rows = rowsOf(path);
   for (const [face, work] of ways) {
-    work(rows);
+    for (let calls = 0; calls < WARM_CALLS; calls += rows.length) work(rows);
     const start = cpuNs();
     work(rows);
     console.log(`${face}\t${name}\t${((cpuNs() - start) / rows.length).toFixed(2)}`);

@@ -11,13 +11,19 @@ vintrel (SQLite: max(); PostgreSQL: concat()).
     faces_sql.py sqlite-tables DB FOLDER                 makes the tables in a new SQLite file
     faces_sql.py sqlite SQLITE3 DB MODULE FOLDER NAME...  one round: sqlite3's .timer (user and
                                                          system time of the shell)
-    faces_sql.py postgresql-tables PSQL FOLDER           makes the tables (PGHOST etc. set)
+    faces_sql.py postgresql-tables PSQL FOLDER MODULE SCRIPT
+                                                         makes the tables (PGHOST etc. set), and
+                                                         the functions of the extension's SCRIPT
+                                                         from the built MODULE where it is
     faces_sql.py postgresql PSQL FOLDER NAME...          one round: the server process's own CPU
                                                          time (/proc/self/schedstat, read by
                                                          the server), without parallel workers
                                                          or JIT
 
-A round prints face TAB workload TAB ns for the face and its floor.
+A round prints face TAB workload TAB ns for the face and its floor. Before the timed
+queries, a round calls each function once with every arity and reads each table, so that
+loading the module, looking the functions up and reading the tables' first pages fall on no
+timed query.
 """
 import re
 import sqlite3
@@ -26,6 +32,7 @@ import sys
 from pathlib import Path
 
 FLOOR_FUNCTION = {"sqlite": "max", "postgresql": "concat"}
+ONE = "'1'"  # an argument of the warm-up calls: a text in both databases
 
 
 def unescape(field):
@@ -60,6 +67,12 @@ def arities(folder, name):
     return {int(line.split("\t", 1)[0]) for line in Path(folder, name + ".copy").read_text(encoding="utf-8").split("\n")[:-1]}
 
 
+def warm_up(database, folder, workloads):
+    every = sorted(set().union(*(arities(folder, name) for name in workloads)))
+    calls = [f"{function}({', '.join([ONE] * n)})" for n in every for function in ("vintrel", FLOOR_FUNCTION[database])]
+    return f"SELECT {', '.join(calls)};" + "".join(f" SELECT count(*) FROM w_{name};" for name in workloads)
+
+
 def table_sql(name, count):
     return f"CREATE TABLE w_{name} (n integer, {', '.join(f'a{i} text' for i in range(count))})"
 
@@ -74,7 +87,7 @@ def sqlite_tables(database, folder):
 
 
 def sqlite_round(shell, database, module, folder, workloads):
-    script = [f".load {module}", ".timer on"]
+    script = [f".load {module}", warm_up("sqlite", folder, workloads), ".timer on"]
     order = []
     for name in workloads:
         for face, function in (("sqlite", "vintrel"), ("sqlite floor", FLOOR_FUNCTION["sqlite"])):
@@ -96,9 +109,14 @@ def psql(program, script):
                           stdout=subprocess.PIPE, text=True, check=True).stdout
 
 
-def postgresql_tables(program, folder):
+def postgresql_tables(program, folder, module, extension_script):
+    # The extension's functions taken from the module where the build put it: nothing is
+    # installed where the server's own extensions are, which a package's test beside this
+    # run may be installing and removing.
+    functions = [line for line in Path(extension_script).read_text(encoding="utf-8").split("\n")
+                 if not line.startswith("\\echo")]
     count = columns(folder)
-    script = ["CREATE EXTENSION IF NOT EXISTS vintrel;"]
+    script = ["\n".join(functions).replace("MODULE_PATHNAME", str(Path(module).resolve()))]
     for name in names(folder):
         script.append(table_sql(name, count) + ";")
         script.append(f"\\copy w_{name} FROM '{Path(folder, name + '.copy').resolve()}'")
@@ -108,7 +126,8 @@ def postgresql_tables(program, folder):
 
 def postgresql_round(program, folder, workloads):
     clock = "SELECT split_part(pg_read_file('/proc/self/schedstat'), ' ', 1);"
-    script = ["SET max_parallel_workers_per_gather = 0;", "SET jit = off;"]
+    script = ["SET max_parallel_workers_per_gather = 0;", "SET jit = off;", "\\o /dev/null",
+              warm_up("postgresql", folder, workloads), "\\o"]
     order = []
     for name in workloads:
         for face, function in (("postgresql", "vintrel"), ("postgresql floor", FLOOR_FUNCTION["postgresql"])):
@@ -128,7 +147,7 @@ def main(arguments):
     elif mode == "sqlite":
         sqlite_round(*arguments[1:5], arguments[5:])
     elif mode == "postgresql-tables":
-        postgresql_tables(arguments[1], arguments[2])
+        postgresql_tables(*arguments[1:5])
     elif mode == "postgresql":
         postgresql_round(arguments[1], arguments[2], arguments[3:])
     else:

@@ -56,9 +56,9 @@ def rows(median):
             floor_ns = median.get((floor, workload)) if floor else None
             process = median.get(("process", workload))
             to_floor = cost / (c_call + floor_ns) if floor_ns is not None else None
-            within = "" if to_floor is None else "yes" if to_floor <= GOAL else f"no, +{to_floor / GOAL - 1:.0%}"
+            within = "" if to_floor is None else "yes" if to_floor <= GOAL else "no"
             table.append([label, workload_label, f"{cost:.1f}", "" if floor_ns is None else f"{floor_ns:.1f}",
-                          f"{cost / c_call:.2f}", "" if to_floor is None else f"{to_floor:.2f}",
+                          f"{cost / c_call:,.2f}" if cost < 100 * c_call else f"{cost / c_call:,.0f}", "" if to_floor is None else f"{to_floor:.2f}",
                           "" if process is None else f"{process / cost:,.0f}", within])
     return table
 
