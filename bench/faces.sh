@@ -25,6 +25,7 @@
 #   bench/faces.sh                    RECORDS=200000 ROUNDS=5 SAMPLE=300 (process starts per
 #                                     workload and round)
 #   RECORDS=300 ROUNDS=1 bench/faces.sh     a small run: it builds and runs, its figures are noise
+#   PAGE=docs/performance.md bench/faces.sh  also writes the table into the page
 #
 # Needs cmake, g++, libbenchmark-dev and python3-dev (the bench preset); for the Python
 # package python3-build, python3-setuptools, python3-wheel and python3-venv; for the
@@ -148,7 +149,7 @@ mkdir -p "$OUT"
   echo "load at the start	$(cut -d' ' -f1-3 /proc/loadavg)"
   echo "records	$RECORDS"
   echo "rounds	$ROUNDS"
-  echo "process starts	$SAMPLE per workload and round"
+  echo "process starts	$SAMPLE"
 } >"$tmp/meta.tsv"
 
 echo "== faces: the rounds"
@@ -165,4 +166,8 @@ if ((${#skipped[@]} > 0)); then
   echo "left out	$(IFS=,; echo "${skipped[*]}")" >>"$tmp/meta.tsv"
 fi
 
-"$PYTHON" bench/faces_table.py "$tmp/meta.tsv" "$tmp/raw.tsv" "$OUT"
+page=()
+if [[ -n ${PAGE:-} ]]; then
+  page=(--page "$PAGE")
+fi
+"$PYTHON" bench/faces_table.py "${page[@]}" "$tmp/meta.tsv" "$tmp/raw.tsv" "$OUT"

@@ -64,7 +64,7 @@ def query(database, function, name, arities):
 
 
 def arities(folder, name):
-    return {int(line.split("\t", 1)[0]) for line in Path(folder, name + ".copy").read_text(encoding="utf-8").split("\n")[:-1]}
+    return {int(line.split(b"\t", 1)[0]) for line in Path(folder, name + ".copy").read_bytes().split(b"\n")[:-1]}
 
 
 def warm_up(database, folder, workloads):
@@ -99,7 +99,7 @@ def sqlite_round(shell, database, module, folder, workloads):
              for user, system in re.findall(r"^Run Time: real [0-9.]+ user ([0-9.]+) sys ([0-9.]+)", out, re.M)]
     if len(times) != len(order):
         sys.exit(f"faces_sql.py: sqlite3 gave {len(times)} timings for {len(order)} queries:\n{out}")
-    rows = {name: len(copy_rows(Path(folder, name + ".copy"))) for name in workloads}
+    rows = {name: Path(folder, name + ".copy").read_bytes().count(b"\n") for name in workloads}
     for (face, name), seconds in zip(order, times):
         print(f"{face}\t{name}\t{seconds * 1e9 / rows[name]:.2f}", flush=True)
 
@@ -134,7 +134,7 @@ def postgresql_round(program, folder, workloads):
             script += [clock, query("postgresql", function, name, arities(folder, name)), clock]
             order.append((face, name))
     values = psql(program, "\n".join(script) + "\n").split("\n")
-    rows = {name: int(psql(program, f"SELECT count(*) FROM w_{name};")) for name in workloads}
+    rows = {name: Path(folder, name + ".copy").read_bytes().count(b"\n") for name in workloads}
     for k, (face, name) in enumerate(order):
         before, _, after = values[3 * k:3 * k + 3]
         print(f"{face}\t{name}\t{(int(after) - int(before)) / rows[name]:.2f}", flush=True)

@@ -6,10 +6,13 @@ the rounds of the CPU time per evaluation, its floor's, and the ratios
     x C call + floor  the face / (the C call + the face's floor): 1 is the least possible
     process / face    a process start of vintrel / the face: how many times faster
 
-Writes OUT/faces.tsv (the run's facts as "# key<TAB>value" lines, then the table; what
-bench/charts.py reads) and OUT/faces.md (the same as Markdown, which it prints).
+Writes OUT/faces.tsv (the run's facts as "# key<TAB>value" lines, then the table) and
+OUT/faces.md, which it prints: a line with the run's date, machine and load, the table
+"which way to call it" (each face's range over the workloads) and the whole table in
+Markdown. bench/charts.py reads either. With --page, the same Markdown replaces what stands
+between the page's lines "<!-- faces: begin -->" and "<!-- faces: end -->".
 
-    faces_table.py META.tsv RAW.tsv OUT
+    faces_table.py [--page PAGE] META.tsv RAW.tsv OUT
 
 RAW.tsv holds face TAB workload TAB ns TAB round, as the faces' rounds print them.
 """
@@ -18,17 +21,28 @@ import sys
 from collections import defaultdict
 from pathlib import Path
 
-# The faces in the order of the table: key in the rounds' output, label, key of its floor.
+# The faces in the order of the table: key in the rounds' output, label, key of its floor,
+# the host situation it answers, and what the host calls.
 FACES = [
-    ("process", "process start of vintrel", "process floor"),
-    ("c", "C call (libvintrel)", None),
-    ("batch", "vintrel-batch, per record", "batch floor"),
-    ("python evaluate", "Python evaluate", "python evaluate floor"),
-    ("python evaluate_many", "Python evaluate_many, per row", "python evaluate_many floor"),
-    ("js", "JavaScript package, per call", "js floor"),
-    ("sqlite", "SQLite extension, per row", "sqlite floor"),
-    ("postgresql", "PostgreSQL extension, per row", "postgresql floor"),
+    ("process", "process start of vintrel", "process floor",
+     "a shell script, make, any program that starts programs", "`vintrel` (the executable)"),
+    ("c", "C call (libvintrel)", None,
+     "C, C++ or any language that calls C (Rust, Go, Java's FFM, ctypes)", "`vintrel_evaluate()` of libvintrel"),
+    ("batch", "vintrel-batch, per record", "batch floor",
+     "many records in a file or a pipe: shell, awk, GNU parallel, a data engine", "`vintrel-batch`"),
+    ("python evaluate", "Python evaluate", "python evaluate floor",
+     "Python, one evaluation at a time", "`vintrel.evaluate()`"),
+    ("python evaluate_many", "Python evaluate_many, per row", "python evaluate_many floor",
+     "Python, a list or column of rows (pandas, Dask)", "`vintrel.evaluate_many()`"),
+    ("js", "JavaScript package, per call", "js floor",
+     "Node, a browser, a worker", "`evaluate()` of the npm package"),
+    ("sqlite", "SQLite extension, per row", "sqlite floor",
+     "a query in SQLite", "`vintrel()` of the SQLite extension"),
+    ("postgresql", "PostgreSQL extension, per row", "postgresql floor",
+     "a query in PostgreSQL", "`vintrel()` of the PostgreSQL extension"),
 ]
+PAGE_BEGIN = "<!-- faces: begin -->"
+PAGE_END = "<!-- faces: end -->"
 WORKLOADS = [("gt", "gt 10 9.5 bigger yes no"), ("add", "+ 7 5"), ("digits", "lt <300 digits> 1e300"),
              ("mixed", "mixed records")]
 GOAL = 1.15  # a face's most, as a multiple of the C call plus its floor
@@ -47,7 +61,7 @@ def medians(raw):
 
 def rows(median):
     table = []
-    for face, label, floor in FACES:
+    for face, label, floor, _, _ in FACES:
         for workload, workload_label in WORKLOADS:
             cost = median.get((face, workload))
             c_call = median.get(("c", workload))
@@ -63,36 +77,69 @@ def rows(median):
     return table
 
 
-def nanoseconds_text(text):
-    value = float(text)
+def nanoseconds_text(value):
     return f"{value:,.0f} ns" if value < 1e4 else f"{value / 1e3:,.0f} µs"
 
 
-def main():
-    meta_path, raw, out = sys.argv[1:4]
+def span(values, text):
+    low, high = min(values), max(values)
+    return text(low) if text(low) == text(high) else f"{text(low)} to {text(high)}"
+
+
+def answer(median):
+    """The table "which way to call it": each face's range over the workloads."""
+    lines = ["| Host situation | Call | CPU time per evaluation | Times faster than a process start |",
+             "|---|---|---:|---:|"]
+    for face, _, _, situation, call in FACES:
+        costs = [median[face, w] for w, _ in WORKLOADS if (face, w) in median]
+        faster = [median["process", w] / median[face, w] for w, _ in WORKLOADS
+                  if (face, w) in median and ("process", w) in median]
+        if costs:
+            lines.append(f"| {situation} | {call} | {span(costs, nanoseconds_text)} | "
+                         f"{span(faster, lambda x: f'{x:,.0f}') if faster else ''} |")
+    return lines
+
+
+def caption(facts):
+    return (f"Run: {facts['date']} · {facts['machine']} · load average {facts['load at the start']} at the start, "
+            f"{facts['load at the end']} at the end · {facts['records']} records per workload, median of "
+            f"{facts['rounds']} rounds ({facts['process starts']} process starts per workload and round) · CPU time per evaluation"
+            + (f" · left out: {facts['left out']}" if "left out" in facts else ""))
+
+
+def main(arguments):
+    page = None
+    if arguments[:1] == ["--page"]:
+        page, arguments = Path(arguments[1]), arguments[2:]
+    meta_path, raw, out = arguments
     meta = [line.split("\t", 1) for line in Path(meta_path).read_text(encoding="utf-8").split("\n") if line]
-    table = rows(medians(raw))
+    facts = dict(meta)
+    median = medians(raw)
+    table = rows(median)
     out = Path(out)
     out.mkdir(parents=True, exist_ok=True)
-    (out / "faces.tsv").write_text("".join(f"# {key}\t{value}\n" for key, value in meta) + "\t".join(COLUMNS) + "\n"
-                                   + "".join("\t".join(row) + "\n" for row in table), encoding="utf-8")
-    facts = dict(meta)
-    lines = [f"CPU time per evaluation, median of {facts['rounds']} rounds of {facts['records']} records per workload "
-             f"({facts['process starts']} process starts); {facts['date']}, {facts['machine']}, load average "
-             f"{facts['load at the start']} at the start and {facts['load at the end']} at the end"
-             + (f"; left out: {facts['left out']}" if "left out" in facts else "") + ".",
-             "",
-             "| Face | Workload | Per evaluation | Floor | × C call | × (C call + floor) | Process start ÷ face "
-             "| Within 1.15 |",
-             "|---|---|---:|---:|---:|---:|---:|---|"]
+    (out / "faces.tsv").write_text("".join(f"# {key}\t{value}\n" for key, value in meta + [["caption", caption(facts)]])
+                                   + "\t".join(COLUMNS) + "\n" + "".join("\t".join(row) + "\n" for row in table),
+                                   encoding="utf-8")
+    lines = [caption(facts) + ".", ""] + answer(median) + [
+        "",
+        "| Face | Workload | Per evaluation | Floor | × C call | × (C call + floor) | Process start ÷ face "
+        "| Within 1.15 |",
+        "|---|---|---:|---:|---:|---:|---:|---|"]
     for label, workload, cost, floor_ns, to_c, to_floor, process, within in table:
-        lines.append(f"| {label} | `{workload}` | {nanoseconds_text(cost)} | "
-                     f"{nanoseconds_text(floor_ns) if floor_ns else ''} | {to_c} | {to_floor} | {process} | {within} |")
+        lines.append(f"| {label} | `{workload}` | {nanoseconds_text(float(cost))} | "
+                     f"{nanoseconds_text(float(floor_ns)) if floor_ns else ''} | {to_c} | {to_floor} | {process} "
+                     f"| {within} |")
     text = "\n".join(lines) + "\n"
     (out / "faces.md").write_text(text, encoding="utf-8")
     print(text, end="")
     print(f"\nSaved: {out / 'faces.tsv'}, {out / 'faces.md'}")
+    if page is not None:
+        before, rest = page.read_text(encoding="utf-8").split(PAGE_BEGIN + "\n", 1)
+        after = rest.split(PAGE_END, 1)[1]
+        page.write_text(before + PAGE_BEGIN + "\n" + text + PAGE_END + after, encoding="utf-8")
+        print(f"Written into {page}")
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:])
