@@ -137,7 +137,9 @@ else
   source "$POSTGRESQL_SERVER" >/dev/null
   trap 'postgresql_stop; rm -rf "$tmp"' EXIT
   postgresql_start >/dev/null
-  "$PYTHON" bench/faces_sql.py postgresql-tables "$bindir/psql" "$tmp/workloads" "${built[postgresql]}" \
+  # A copy in the server's folder, which the server's user can read wherever the build is.
+  cp "${built[postgresql]}" "$work/vintrel.so"
+  "$PYTHON" bench/faces_sql.py postgresql-tables "$bindir/psql" "$tmp/workloads" "$work/vintrel.so" \
     "$POSTGRESQL_SCRIPT"
   rounds+=("$PYTHON bench/faces_sql.py postgresql $bindir/psql $tmp/workloads ${names[*]}")
 fi

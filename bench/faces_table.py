@@ -9,8 +9,10 @@ the rounds of the CPU time per evaluation, its floor's, and the ratios
 Writes OUT/faces.tsv (the run's facts as "# key<TAB>value" lines, then the table) and
 OUT/faces.md, which it prints: a line with the run's date, machine and load, the table
 "which way to call it" (each face's range over the workloads) and the whole table in
-Markdown. bench/charts.py reads either. With --page, the same Markdown replaces what stands
-between the page's lines "<!-- faces: begin -->" and "<!-- faces: end -->".
+Markdown. bench/charts.py reads either. With --page, the page's blocks between the lines
+"<!-- faces answer: begin -->" and "<!-- faces answer: end -->" and between
+"<!-- faces table: begin -->" and "<!-- faces table: end -->" are replaced by the caption
+with the first table and with the second.
 
     faces_table.py [--page PAGE] META.tsv RAW.tsv OUT
 
@@ -41,8 +43,7 @@ FACES = [
     ("postgresql", "PostgreSQL extension, per row", "postgresql floor",
      "a query in PostgreSQL", "`vintrel()` of the PostgreSQL extension"),
 ]
-PAGE_BEGIN = "<!-- faces: begin -->"
-PAGE_END = "<!-- faces: end -->"
+PAGE_BLOCKS = ("faces answer", "faces table")  # <!-- NAME: begin --> ... <!-- NAME: end -->
 WORKLOADS = [("gt", "gt 10 9.5 bigger yes no"), ("add", "+ 7 5"), ("digits", "lt <300 digits> 1e300"),
              ("mixed", "mixed records")]
 GOAL = 1.15  # a face's most, as a multiple of the C call plus its floor
@@ -121,23 +122,26 @@ def main(arguments):
     (out / "faces.tsv").write_text("".join(f"# {key}\t{value}\n" for key, value in meta + [["caption", caption(facts)]])
                                    + "\t".join(COLUMNS) + "\n" + "".join("\t".join(row) + "\n" for row in table),
                                    encoding="utf-8")
-    lines = [caption(facts) + ".", ""] + answer(median) + [
-        "",
-        "| Face | Workload | Per evaluation | Floor | × C call | × (C call + floor) | Process start ÷ face "
-        "| Within 1.15 |",
-        "|---|---|---:|---:|---:|---:|---:|---|"]
+    first = [caption(facts) + ".", ""] + answer(median)
+    second = [caption(facts) + ".", "",
+              "| Face | Workload | Per evaluation | Floor | × C call | × (C call + floor) | Process start ÷ face "
+              "| Within 1.15 |",
+              "|---|---|---:|---:|---:|---:|---:|---|"]
     for label, workload, cost, floor_ns, to_c, to_floor, process, within in table:
-        lines.append(f"| {label} | `{workload}` | {nanoseconds_text(float(cost))} | "
-                     f"{nanoseconds_text(float(floor_ns)) if floor_ns else ''} | {to_c} | {to_floor} | {process} "
-                     f"| {within} |")
-    text = "\n".join(lines) + "\n"
+        second.append(f"| {label} | `{workload}` | {nanoseconds_text(float(cost))} | "
+                      f"{nanoseconds_text(float(floor_ns)) if floor_ns else ''} | {to_c} | {to_floor} | {process} "
+                      f"| {within} |")
+    text = "\n".join(first + [""] + second[2:]) + "\n"  # one caption for both
     (out / "faces.md").write_text(text, encoding="utf-8")
     print(text, end="")
     print(f"\nSaved: {out / 'faces.tsv'}, {out / 'faces.md'}")
     if page is not None:
-        before, rest = page.read_text(encoding="utf-8").split(PAGE_BEGIN + "\n", 1)
-        after = rest.split(PAGE_END, 1)[1]
-        page.write_text(before + PAGE_BEGIN + "\n" + text + PAGE_END + after, encoding="utf-8")
+        content = page.read_text(encoding="utf-8")
+        for name, block in zip(PAGE_BLOCKS, ["\n".join(first) + "\n", "\n".join(second) + "\n"]):
+            begin, end = f"<!-- {name}: begin -->\n", f"<!-- {name}: end -->"
+            before, rest = content.split(begin, 1)
+            content = before + begin + block + end + rest.split(end, 1)[1]
+        page.write_text(content, encoding="utf-8")
         print(f"Written into {page}")
 
 
