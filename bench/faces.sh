@@ -99,7 +99,9 @@ else
       || { cat "$tmp/python-build.log"; exit 1; }
     wheel=$(ls "$PYTHON_BUILD"/vintrel-*.whl)
   fi
-  "$PYTHON" -m venv --system-site-packages "$PYTHON_BUILD/venv"
+  if [[ ! -x $PYTHON_BUILD/venv/bin/python ]]; then
+    "$PYTHON" -m venv --system-site-packages "$PYTHON_BUILD/venv"
+  fi
   "$PYTHON_BUILD/venv/bin/pip" install --quiet --no-index --force-reinstall "$wheel"
   rounds+=("$PYTHON_BUILD/venv/bin/python bench/faces_python.py ${built[python-floor]} ${workloads[*]}")
 fi

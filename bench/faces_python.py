@@ -59,6 +59,9 @@ def main():
     for path in sys.argv[2:]:
         name = Path(path).name.split(".")[0]
         rows = rows_of(path)
+        # Every str's UTF-8 form made once, for every way alike: CPython keeps it with the
+        # str after the first use, so the way timed first would pay for all of them.
+        floor.many(rows)
         for face, work in ways:
             work(rows[:1000])  # the first calls fill the caches and the allocator's pools
             print(f"{face}\t{name}\t{per_row(work, rows):.2f}", flush=True)
