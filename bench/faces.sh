@@ -92,12 +92,12 @@ elif ! "$PYTHON" -c 'import build, setuptools, wheel, venv' 2>/dev/null; then
   skip "the Python package" "python3-build, python3-setuptools, python3-wheel or python3-venv is missing"
 else
   # The wheel as docs/python.md builds it, again when a source is newer than it.
-  wheel=$(ls "$PYTHON_BUILD"/vintrel-*.whl 2>/dev/null | head -n 1 || true)
+  wheel=$(find "$PYTHON_BUILD" -maxdepth 1 -name 'vintrel-*.whl' 2>/dev/null | head -n 1)
   if [[ -z $wheel || -n $(find "$PYTHON_PACKAGE" src include -type f -newer "$wheel" | head -n 1) ]]; then
     rm -f "$PYTHON_BUILD"/vintrel-*
     "$PYTHON" -m build --no-isolation --outdir "$PYTHON_BUILD" "$PYTHON_PACKAGE" >"$tmp/python-build.log" 2>&1 \
       || { cat "$tmp/python-build.log"; exit 1; }
-    wheel=$(ls "$PYTHON_BUILD"/vintrel-*.whl)
+    wheel=$(find "$PYTHON_BUILD" -maxdepth 1 -name 'vintrel-*.whl')
   fi
   if [[ ! -x $PYTHON_BUILD/venv/bin/python ]]; then
     "$PYTHON" -m venv --system-site-packages "$PYTHON_BUILD/venv"
