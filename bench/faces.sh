@@ -44,8 +44,11 @@ PYTHON_PACKAGE=bindings/python
 PYTHON_BUILD=build/python                      # the wheel and its virtual environment
 JS_PACKAGE=bindings/js                         # lib/vintrel.wasm once built
 WASM_BUILD=build/wasm                          # the wasm preset's folder, when configured
-POSTGRESQL_SERVER=tests/sql/postgresql_server.sh
-POSTGRESQL_SCRIPT=src/sql/postgresql/vintrel--1.0.sql   # the extension's functions
+# The PostgreSQL extension's server helper and its script of functions, wherever the
+# extension's folder is.
+POSTGRESQL_SERVER=$(find tests bindings src -name postgresql_server.sh -print -quit 2>/dev/null)
+POSTGRESQL_SCRIPT=$(find tests bindings src -path '*postgresql/vintrel--[0-9]*.sql' ! -name 'vintrel--*--*' \
+  -print -quit 2>/dev/null)
 
 RECORDS=${RECORDS:-200000}
 ROUNDS=${ROUNDS:-5}
@@ -132,15 +135,20 @@ fi
 echo "== faces: PostgreSQL"
 if [[ -z ${built[postgresql]} ]] || ! command -v pg_config >/dev/null; then
   skip "PostgreSQL" "no PostgreSQL module in $BUILD (postgresql-server-dev-all) or no pg_config"
+elif [[ -z $POSTGRESQL_SERVER || -z $POSTGRESQL_SCRIPT ]]; then
+  skip "PostgreSQL" "postgresql_server.sh or the extension's vintrel--<version>.sql not found"
 else
   # A server of its own (as the user nobody when root); its exit trap stops it. The
   # functions come from the built module where it is, nothing is installed.
-  # shellcheck source=tests/sql/postgresql_server.sh
+  # shellcheck source=/dev/null
   source "$POSTGRESQL_SERVER" >/dev/null
   trap 'postgresql_stop; rm -rf "$tmp"' EXIT
   postgresql_start >/dev/null
   # A copy in the server's folder, which the server's user can read wherever the build is.
+  # ($work and $bindir are the helper's.)
+  # shellcheck disable=SC2154
   cp "${built[postgresql]}" "$work/vintrel.so"
+  # shellcheck disable=SC2154
   "$PYTHON" bench/faces_sql.py postgresql-tables "$bindir/psql" "$tmp/workloads" "$work/vintrel.so" \
     "$POSTGRESQL_SCRIPT"
   rounds+=("$PYTHON bench/faces_sql.py postgresql $bindir/psql $tmp/workloads ${names[*]}")
