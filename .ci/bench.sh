@@ -7,8 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The Python package's tools, the SQL modules' headers and the databases: already there from
+# the earlier stages, named so that the stage says what it needs.
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends libbenchmark-dev python3-dev \
-  python3-build python3-setuptools python3-wheel python3-venv sqlite3 postgresql >/dev/null
+  python3-build python3-setuptools python3-wheel python3-venv sqlite3 libsqlite3-dev postgresql \
+  postgresql-server-dev-all >/dev/null
 
 echo "== bench: the floor, side_by_side and parse_real_bench build (not run)"
 cmake --preset bench -DVINTREL_WARNINGS_AS_ERRORS=ON -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
