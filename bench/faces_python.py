@@ -4,6 +4,9 @@
   python evaluate floor       the same loop over the floor's one(*row)
   python evaluate_many        vintrel.evaluate_many(rows), per row
   python evaluate_many floor  the floor's many(rows), per row
+  python evaluate_many chunks (and floor) the same over the rows CHUNK_ROWS at a time: the
+                              results of one call only are held at once, so that the memory
+                              of all the rows' results does not weigh on the figure
 
 The floor (bench/python_floor.c) takes the rows as the package does, walks them, takes
 each argument's bytes and makes one str per row: what any CPython face must do. The rows
@@ -18,6 +21,8 @@ import time
 from pathlib import Path
 
 import vintrel
+
+CHUNK_ROWS = 2000
 
 
 def load_floor(path):
@@ -52,10 +57,19 @@ def each(function):
     return work
 
 
+def chunks(function):
+    def work(rows):
+        for start in range(0, len(rows), CHUNK_ROWS):
+            function(rows[start:start + CHUNK_ROWS])
+    return work
+
+
 def main():
     floor = load_floor(sys.argv[1])
     ways = [("python evaluate", each(vintrel.evaluate)), ("python evaluate floor", each(floor.one)),
-            ("python evaluate_many", vintrel.evaluate_many), ("python evaluate_many floor", floor.many)]
+            ("python evaluate_many", vintrel.evaluate_many), ("python evaluate_many floor", floor.many),
+            ("python evaluate_many chunks", chunks(vintrel.evaluate_many)),
+            ("python evaluate_many chunks floor", chunks(floor.many))]
     for path in sys.argv[2:]:
         name = Path(path).name.split(".")[0]
         rows = rows_of(path)

@@ -24,7 +24,8 @@ from collections import defaultdict
 from pathlib import Path
 
 # The faces in the order of the table: key in the rounds' output, label, key of its floor,
-# the host situation it answers, and what the host calls.
+# the host situation it answers, and what the host calls (None for a row that only
+# explains another).
 FACES = [
     ("process", "process start of vintrel", "process floor",
      "a shell script, make, any program that starts programs", "`vintrel` (the executable)"),
@@ -36,6 +37,8 @@ FACES = [
      "Python, one evaluation at a time", "`vintrel.evaluate()`"),
     ("python evaluate_many", "Python evaluate_many, per row", "python evaluate_many floor",
      "Python, a list or column of rows (pandas, Dask)", "`vintrel.evaluate_many()`"),
+    ("python evaluate_many chunks", "Python evaluate_many, 2,000 rows a call", "python evaluate_many chunks floor",
+     None, None),
     ("js", "JavaScript package, per call", "js floor",
      "Node, a browser, a worker", "`evaluate()` of the npm package"),
     ("sqlite", "SQLite extension, per row", "sqlite floor",
@@ -92,6 +95,8 @@ def answer(median):
     lines = ["| Host situation | Call | CPU time per evaluation | Times faster than a process start |",
              "|---|---|---:|---:|"]
     for face, _, _, situation, call in FACES:
+        if situation is None:  # a figure that explains another, not a way to call
+            continue
         costs = [median[face, w] for w, _ in WORKLOADS if (face, w) in median]
         faster = [median["process", w] / median[face, w] for w, _ in WORKLOADS
                   if (face, w) in median and ("process", w) in median]
