@@ -5,6 +5,9 @@
 //             (a short ASCII string unit by unit, any other by TextEncoder.encodeInto) with
 //             its NUL and its pointer, and the bytes of an answer line read back from there
 //             into a string by TextDecoder; what any face over the module must do
+//   js module the arguments written as the floor writes them and the module's
+//             vintrel_evaluate called on them, nothing read back: with the floor, it shows
+//             what the evaluation costs as WebAssembly
 //
 // The rows are the workload's records as arrays of strings. Prints face TAB workload TAB
 // ns. Each way runs over the rows untimed first (at least WARM_CALLS calls), so that the
@@ -34,7 +37,8 @@ const bytes = new Uint8Array(exports.memory.buffer);
 const words = new Int32Array(exports.memory.buffer);
 bytes.set(ANSWER, base + 8192);
 
-function floor(argv) {
+// Writes the arguments and their pointers from base up; returns where the line may go.
+function layOut(argv) {
   const count = argv.length;
   let position = base + 4 * count + 4;
   for (let i = 0; i < count; i++) {
@@ -55,7 +59,17 @@ function floor(argv) {
     }
     bytes[position++] = 0;
   }
+  return position;
+}
+
+function floor(argv) {
+  layOut(argv);
   return decoder.decode(bytes.subarray(base + 8192, base + 8192 + ANSWER.length));
+}
+
+function moduleCall(argv) {
+  const line = layOut(argv);
+  return exports.vintrel_evaluate(argv.length, base, line, base + 8192 - line, base + 4 * argv.length);
 }
 
 function unescape(field) {
@@ -78,6 +92,7 @@ let sink = 0;
 const ways = [
   ['js', (rows) => { for (const row of rows) sink += vintrel.evaluate(row).status; }],
   ['js floor', (rows) => { for (const row of rows) sink += floor(row).length; }],
+  ['js module', (rows) => { for (const row of rows) sink += moduleCall(row); }],
 ];
 for (const path of process.argv.slice(2)) {
   const name = basename(path).split('.')[0];

@@ -41,6 +41,7 @@ FACES = [
      None, None),
     ("js", "JavaScript package, per call", "js floor",
      "Node, a browser, a worker", "`evaluate()` of the npm package"),
+    ("js module", "JavaScript: the floor's arguments and the module's call alone", "js floor", None, None),
     ("sqlite", "SQLite extension, per row", "sqlite floor",
      "a query in SQLite", "`vintrel()` of the SQLite extension"),
     ("postgresql", "PostgreSQL extension, per row", "postgresql floor",
@@ -65,7 +66,7 @@ def medians(raw):
 
 def rows(median):
     table = []
-    for face, label, floor, _, _ in FACES:
+    for face, label, floor, situation, _ in FACES:
         for workload, workload_label in WORKLOADS:
             cost = median.get((face, workload))
             c_call = median.get(("c", workload))
@@ -74,7 +75,8 @@ def rows(median):
             floor_ns = median.get((floor, workload)) if floor else None
             process = median.get(("process", workload))
             to_floor = cost / (c_call + floor_ns) if floor_ns is not None else None
-            within = "" if to_floor is None else "yes" if to_floor <= GOAL else "no"
+            # The goal is a face's; a row that explains another has none.
+            within = "" if to_floor is None or situation is None else "yes" if to_floor <= GOAL else "no"
             table.append([label, workload_label, f"{cost:.1f}", "" if floor_ns is None else f"{floor_ns:.1f}",
                           f"{cost / c_call:,.2f}" if cost < 100 * c_call else f"{cost / c_call:,.0f}", "" if to_floor is None else f"{to_floor:.2f}",
                           "" if process is None else f"{process / cost:,.0f}", within])
