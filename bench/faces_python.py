@@ -21,6 +21,7 @@ import time
 from pathlib import Path
 
 import vintrel
+from faces_workloads import unescape
 
 CHUNK_ROWS = 2000
 
@@ -31,11 +32,6 @@ def load_floor(path):
     module = importlib.util.module_from_spec(spec)
     loader.exec_module(module)
     return module
-
-
-def unescape(field):
-    parts = field.split(b"\\\\")
-    return b"\\".join(part.replace(b"\\t", b"\t").replace(b"\\n", b"\n").replace(b"\\r", b"\r") for part in parts)
 
 
 def rows_of(path):

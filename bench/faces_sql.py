@@ -31,21 +31,18 @@ import subprocess
 import sys
 from pathlib import Path
 
+from faces_workloads import unescape
+
 FLOOR_FUNCTION = {"sqlite": "max", "postgresql": "concat"}
 ONE = "'1'"  # an argument of the warm-up calls: a text in both databases
-
-
-def unescape(field):
-    parts = field.split("\\\\")
-    return "\\".join(part.replace("\\t", "\t").replace("\\n", "\n").replace("\\r", "\r") for part in parts)
 
 
 def copy_rows(path):
     """The rows of NAME.copy: the count, then the fields, None for \\N."""
     rows = []
-    for line in Path(path).read_text(encoding="utf-8").split("\n")[:-1]:
-        fields = line.split("\t")
-        rows.append([int(fields[0])] + [None if f == "\\N" else unescape(f) for f in fields[1:]])
+    for line in Path(path).read_bytes().split(b"\n")[:-1]:
+        fields = line.split(b"\t")
+        rows.append([int(fields[0])] + [None if f == b"\\N" else unescape(f).decode("utf-8") for f in fields[1:]])
     return rows
 
 
