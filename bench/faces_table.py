@@ -30,7 +30,7 @@ FACES = [
     ("process", "process start of vintrel", "process floor",
      "a shell script, make, any program that starts programs", "`vintrel` (the executable)"),
     ("c", "C call (libvintrel)", None,
-     "C, C++ or any language that calls C (Rust, Go, Java's FFM, ctypes)", "`vintrel_evaluate()` of libvintrel"),
+     "C, C++, Rust or another language that calls C functions directly", "`vintrel_evaluate()` of libvintrel"),
     ("batch", "vintrel-batch, per record", "batch floor",
      "many records in a file or a pipe: shell, awk, GNU parallel, a data engine", "`vintrel-batch`"),
     ("python evaluate", "Python evaluate", "python evaluate floor",
