@@ -41,7 +41,7 @@ FACES = [
      None, None),
     ("js", "JavaScript package, per call", "js floor",
      "Node, a browser, a worker", "`evaluate()` of the npm package"),
-    ("js module", "JavaScript: the floor's arguments and the module's call alone", "js floor", None, None),
+    ("js module", "JavaScript, the module's call alone", "js floor", None, None),
     ("sqlite", "SQLite extension, per row", "sqlite floor",
      "a query in SQLite", "`vintrel()` of the SQLite extension"),
     ("postgresql", "PostgreSQL extension, per row", "postgresql floor",
