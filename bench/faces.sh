@@ -44,11 +44,8 @@ PYTHON_PACKAGE=bindings/python
 PYTHON_BUILD=build/python                      # the wheel and its virtual environment
 JS_PACKAGE=bindings/js                         # lib/vintrel.wasm once built
 WASM_BUILD=build/wasm                          # the wasm preset's folder, when configured
-# The PostgreSQL extension's server helper and its script of functions, wherever the
-# extension's folder is.
-POSTGRESQL_SERVER=$(find tests bindings src -name postgresql_server.sh -print -quit 2>/dev/null)
-POSTGRESQL_SCRIPT=$(find tests bindings src -path '*postgresql/vintrel--[0-9]*.sql' ! -name 'vintrel--*--*' \
-  -print -quit 2>/dev/null)
+POSTGRESQL_SERVER=bindings/postgresql/tests/postgresql_server.sh  # starts a server of its own
+POSTGRESQL_SCRIPT=bindings/postgresql/vintrel--1.0.sql             # the extension's functions
 
 RECORDS=${RECORDS:-200000}
 ROUNDS=${ROUNDS:-5}
@@ -135,7 +132,7 @@ fi
 echo "== faces: PostgreSQL"
 if [[ -z ${built[postgresql]} ]] || ! command -v pg_config >/dev/null; then
   skip "PostgreSQL" "no PostgreSQL module in $BUILD (postgresql-server-dev-all) or no pg_config"
-elif [[ -z $POSTGRESQL_SERVER || -z $POSTGRESQL_SCRIPT ]]; then
+elif [[ ! -f $POSTGRESQL_SERVER || ! -f $POSTGRESQL_SCRIPT ]]; then
   skip "PostgreSQL" "postgresql_server.sh or the extension's vintrel--<version>.sql not found"
 else
   # A server of its own (as the user nobody when root); its exit trap stops it. The
