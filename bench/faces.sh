@@ -53,6 +53,9 @@ SAMPLE=${SAMPLE:-300}
 REQUIRE_ALL=${REQUIRE_ALL:-0}
 export LC_ALL=C
 
+# A command that fails ends the run (set -e); say which, as the output would not.
+trap 'echo "faces.sh: line $LINENO failed with status $?: $BASH_COMMAND" >&2' ERR
+
 skipped=()
 skip() {
   echo "faces.sh: without $1: $2" >&2
@@ -91,7 +94,9 @@ if [[ -z ${built[python-floor]} ]]; then
 elif ! "$PYTHON" -c 'import build, setuptools, wheel, venv' 2>/dev/null; then
   skip "the Python package" "python3-build, python3-setuptools, python3-wheel or python3-venv is missing"
 else
-  # The wheel as docs/python.md builds it, again when a source is newer than it.
+  # The wheel as docs/python.md builds it, again when a source is newer than it. The
+  # folder is made first: find fails on a folder that is not there, as in a fresh checkout.
+  mkdir -p "$PYTHON_BUILD"
   wheel=$(find "$PYTHON_BUILD" -maxdepth 1 -name 'vintrel-*.whl' 2>/dev/null | head -n 1)
   if [[ -z $wheel || -n $(find "$PYTHON_PACKAGE" src include -type f -newer "$wheel" | head -n 1) ]]; then
     rm -f "$PYTHON_BUILD"/vintrel-*
