@@ -26,9 +26,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "batch/record.hpp"
 #include "vintrel/vintrel.h"
 
 namespace {
@@ -51,12 +51,14 @@ constexpr Output OUTPUTS[] = {
     {"python-floor", VINTREL_PYTHON_FLOOR},
 };
 
-// The records of one workload: their arguments unescaped, and for each record the
-// pointers to them.
+// The records of one workload, decoded in place in the file's text by vintrel-batch's own
+// record reader, and for each record the pointers to its fields: the vectors that the
+// filter evaluates. The text is a vector, whose bytes stay where they are when the
+// workload is moved.
 struct Workload {
   std::string name;
   std::string path;
-  std::vector<std::string> arguments;
+  std::vector<char> text;
   std::vector<std::vector<const char*>> argv;
 };
 
@@ -66,35 +68,20 @@ void fail(const char* what, const char* detail)
   std::exit(1);
 }
 
-std::string read_file(const char* path)
+std::vector<char> read_file(const char* path)
 {
   FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
     fail("cannot read", path);
   }
-  std::string text;
+  std::vector<char> text;
   char block[65536];
   std::size_t got = 0;
   while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
-    text.append(block, got);
+    text.insert(text.end(), block, block + got);
   }
   std::fclose(file);
   return text;
-}
-
-// The field's bytes with \t, \n, \r and \\ turned back into the bytes they stand for.
-std::string unescape(std::string_view field)
-{
-  std::string bytes;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] != '\\' || i + 1 == field.size()) {
-      bytes += field[i];
-      continue;
-    }
-    const char letter = field[++i];
-    bytes += letter == 't' ? '\t' : letter == 'n' ? '\n' : letter == 'r' ? '\r' : letter;
-  }
-  return bytes;
 }
 
 Workload load(const char* path)
@@ -104,33 +91,20 @@ Workload load(const char* path)
   std::string_view name = path;
   name = name.substr(name.rfind('/') + 1);  // npos + 1 is 0: no folder
   workload.name = name.substr(0, name.find('.'));
-  const std::string text = read_file(path);
-  std::vector<std::size_t> counts;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end;
-    const std::string_view line(text.data() + start, end - start);
-    std::size_t count = 0;
-    for (std::size_t from = 0;; ++count) {
-      const std::size_t tab = line.find('\t', from);
-      workload.arguments.push_back(unescape(line.substr(from, tab == std::string_view::npos ? tab : tab - from)));
-      if (tab == std::string_view::npos) {
-        ++count;
-        break;
-      }
-      from = tab + 1;
-    }
-    counts.push_back(count);
-    start = end + 1;
+  workload.text = read_file(path);
+  if (workload.text.empty() || workload.text.back() != '\n') {
+    workload.text.push_back('\n');  // the reader writes the last field's NUL there
   }
-  // The pointers are taken once every string has its place.
-  std::size_t next = 0;
-  for (const std::size_t count : counts) {
-    std::vector<const char*> argv;
-    for (std::size_t i = 0; i < count; ++i) {
-      argv.push_back(workload.arguments[next++].c_str());
+  char* const text = workload.text.data();
+  const std::size_t size = workload.text.size();
+  for (std::size_t start = 0; start < size;) {
+    const std::size_t end = start + std::string_view(text + start, size - start).find('\n');  // the text ends in LF
+    const vintrel::batch::Record record = vintrel::batch::decode_record(text + start, end - start);
+    if (record.problem != vintrel::batch::Malformed::NONE) {
+      fail("a malformed record in", path);
     }
-    workload.argv.push_back(std::move(argv));
+    workload.argv.emplace_back(record.fields, record.fields + record.kept);
+    start = end + 1;
   }
   if (workload.argv.empty()) {
     fail("no records in", path);

@@ -14,8 +14,7 @@ are the workload's records as lists of str. Prints face TAB workload TAB ns.
 
     faces_python.py FLOOR_MODULE WORKLOAD...
 """
-import importlib.machinery
-import importlib.util
+import importlib
 import sys
 import time
 from pathlib import Path
@@ -27,11 +26,11 @@ CHUNK_ROWS = 2000
 
 
 def load_floor(path):
-    loader = importlib.machinery.ExtensionFileLoader("vintrel_python_floor", path)
-    spec = importlib.util.spec_from_file_location("vintrel_python_floor", path, loader=loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
-    return module
+    """The floor's extension module, imported by its name from its build folder (appended to
+    the search path, so that nothing there can stand in for the installed vintrel)."""
+    path = Path(path)
+    sys.path.append(str(path.parent))
+    return importlib.import_module(path.name.split(".", 1)[0])
 
 
 def rows_of(path):

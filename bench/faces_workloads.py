@@ -20,21 +20,15 @@ import subprocess
 import sys
 from pathlib import Path
 
+sys.path.append(str(Path(__file__).resolve().parent.parent / "tests" / "engines"))
+from batch_fields import escape, unescape  # noqa: E402  (also faces_python.py's and faces_sql.py's)
+
 FIXED = {
     "gt": ["gt", "10", "9.5", "bigger", "yes", "no"],
     "add": ["+", "7", "5"],
     "digits": ["lt", "1234567890" * 30, "1e300"],
 }
 MOST_FIELDS = 6
-
-
-def escape(field):
-    return field.replace(b"\\", b"\\\\").replace(b"\t", b"\\t").replace(b"\n", b"\\n").replace(b"\r", b"\\r")
-
-
-def unescape(field):
-    parts = field.split(b"\\\\")
-    return b"\\".join(part.replace(b"\\t", b"\t").replace(b"\\n", b"\n").replace(b"\\r", b"\r") for part in parts)
 
 
 def mixed(make_records, count):

@@ -8,8 +8,8 @@
 # over a table of ROWS (default 1000000) rows of two decimal texts, in SQLite (the sqlite3
 # shell, .timer) and in PostgreSQL (a server of its own,
 # bindings/postgresql/tests/postgresql_server.sh; without parallel workers and with two;
-# also the VARIADIC form, which builds an array per row where the listed form does not). Each query runs REPEAT (default 3) times, the
-# fastest counts. Prints a Markdown table.
+# also the VARIADIC form, which builds an array per row where the listed form does not).
+# Each query runs REPEAT (default 3) times, the fastest counts. Prints a Markdown table.
 #
 #   bench/sql_bench.sh          ROWS=200000 SAMPLE=500 bench/sql_bench.sh
 #

@@ -56,10 +56,11 @@ endif()
 # use, are built as usual.
 option(VINTREL_LTO "Link libvintrel.so, vintrel-batch and vintrel.wasm with link-time optimisation where supported" ON)
 
-# The SQL faces (bindings/sqlite, bindings/postgresql): a SQLite loadable extension and a PostgreSQL extension over
-# libvintrel. Each is built where its database's development files are found (libsqlite3-dev;
-# pg_config with the server's headers, postgresql-server-dev-*), and the configure says
-# when they are not; neither is built without VINTREL_BUILD_LIBRARY or when cross-compiling.
+# The SQL faces (bindings/sqlite, bindings/postgresql): a SQLite loadable extension and a
+# PostgreSQL extension over libvintrel. Each is built where its database's development
+# files are found (libsqlite3-dev; pg_config with the server's headers,
+# postgresql-server-dev-*), and the configure says when they are not; neither is built
+# without VINTREL_BUILD_LIBRARY or when cross-compiling.
 option(VINTREL_BUILD_SQLITE "Build the SQLite extension where SQLite's development files are found" ON)
 option(VINTREL_BUILD_POSTGRESQL "Build the PostgreSQL extension where the server's development files are found" ON)
 

@@ -10,8 +10,8 @@ enable_language(C)
 # vintrel_sql_module(<target> <database> <database's include folder>): the module
 # build/sql/<database>/vintrel.so from vintrel_<database>.c in the calling face's folder,
 # with libvintrel's archive linked in. It exports only what its database looks up (the
-# version script vintrel_<database>.map beside it), keeps the library's symbols to itself so that
-# another libvintrel in the same process never takes their place, and loads with
+# version script vintrel_<database>.map beside it), keeps the library's symbols to itself
+# so that another libvintrel in the same process never takes their place, and loads with
 # read-only relocations.
 function(vintrel_sql_module target database include_dir)
   set(map "${CMAKE_CURRENT_SOURCE_DIR}/vintrel_${database}.map")

@@ -26,24 +26,11 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent.parent
+sys.path.append(str(ROOT / "tests" / "engines"))
+from batch_fields import escape, unescape  # noqa: E402
+
 LONGEST_LINE = 1048576
 LONG_FIELD = 65536
-
-
-def escape(field: bytes) -> bytes:
-    return field.replace(b"\\", b"\\\\").replace(b"\t", b"\\t").replace(b"\n", b"\\n").replace(b"\r", b"\\r")
-
-
-def unescape(field: bytes) -> bytes:
-    out, i = bytearray(), 0
-    while i < len(field):
-        if field[i] == 0x5C:
-            out += {b"t": b"\t", b"n": b"\n", b"r": b"\r", b"\\": b"\\"}[field[i + 1:i + 2]]
-            i += 2
-        else:
-            out.append(field[i])
-            i += 1
-    return bytes(out)
 
 
 def long_records():

@@ -306,14 +306,32 @@ static PyType_Spec result_spec = {
 
 /* ---- arguments ------------------------------------------------------------------------- */
 
+/* The argument's place in the messages: args[index] in evaluate(), rows[row][index] in
+ * evaluate_many() (row < 0 for evaluate). A new reference, or NULL with an exception set. */
+static PyObject *argument_place(Py_ssize_t row, Py_ssize_t index)
+{
+  return row < 0 ? PyUnicode_FromFormat("args[%zd]", index) : PyUnicode_FromFormat("rows[%zd][%zd]", row, index);
+}
+
+/* The note that names the argument, "in where: place". A new reference, or NULL. */
+static PyObject *argument_note(const char *where, Py_ssize_t row, Py_ssize_t index)
+{
+  PyObject *place = argument_place(row, index);
+  if (place == NULL) {
+    return NULL;
+  }
+  PyObject *note = PyUnicode_FromFormat("in %s: %U", where, place);
+  Py_DECREF(place);
+  return note;
+}
+
 /* Adds a note naming the argument to the exception being raised (Python 3.11 and later
  * show notes under the message). */
 static void note_argument(const char *where, Py_ssize_t row, Py_ssize_t index)
 {
 #if PY_VERSION_HEX >= 0x030C0000
   PyObject *exception = PyErr_GetRaisedException();
-  PyObject *note = row < 0 ? PyUnicode_FromFormat("in %s: args[%zd]", where, index)
-                           : PyUnicode_FromFormat("in %s: rows[%zd][%zd]", where, row, index);
+  PyObject *note = argument_note(where, row, index);
   if (note != NULL) {
     PyObject *done = PyObject_CallMethod(exception, "add_note", "N", note);
     Py_XDECREF(done);
@@ -326,8 +344,7 @@ static void note_argument(const char *where, Py_ssize_t row, Py_ssize_t index)
   PyObject *traceback;
   PyErr_Fetch(&type, &value, &traceback);
   PyErr_NormalizeException(&type, &value, &traceback);
-  PyObject *note = row < 0 ? PyUnicode_FromFormat("in %s: args[%zd]", where, index)
-                           : PyUnicode_FromFormat("in %s: rows[%zd][%zd]", where, row, index);
+  PyObject *note = argument_note(where, row, index);
   if (note != NULL && value != NULL) {
     PyObject *done = PyObject_CallMethod(value, "add_note", "N", note);
     Py_XDECREF(done);
@@ -354,12 +371,23 @@ typedef struct {
 
 static int raise_not_an_argument(PyObject *object, const char *where, Py_ssize_t row, Py_ssize_t index)
 {
-  if (row < 0) {
-    PyErr_Format(PyExc_TypeError, "%s: args[%zd] is of type %.100s; an argument must be str, bytes or a bytes-like "
-                 "object", where, index, Py_TYPE(object)->tp_name);
-  } else {
-    PyErr_Format(PyExc_TypeError, "%s: rows[%zd][%zd] is of type %.100s; an argument must be str, bytes or a "
-                 "bytes-like object", where, row, index, Py_TYPE(object)->tp_name);
+  PyObject *place = argument_place(row, index);
+  if (place != NULL) {
+    PyErr_Format(PyExc_TypeError, "%s: %U is of type %.100s; an argument must be str, bytes or a bytes-like object",
+                 where, place, Py_TYPE(object)->tp_name);
+    Py_DECREF(place);
+  }
+  return -1;
+}
+
+/* For an argument with a NUL at index at: no process can receive it. */
+static int raise_nul(const char *where, Py_ssize_t row, Py_ssize_t index, Py_ssize_t at)
+{
+  PyObject *place = argument_place(row, index);
+  if (place != NULL) {
+    PyErr_Format(PyExc_ValueError, "%s: %U holds a NUL at index %zd; no argument of a process can hold one", where,
+                 place, at);
+    Py_DECREF(place);
   }
   return -1;
 }
@@ -372,14 +400,12 @@ static int raise_not_bytes(PyObject *object, const Py_buffer *view, const char *
   static const char must[] = "an argument must be str, bytes or a buffer of bytes (items of format B, b or c, in "
                              "one dimension or more)";
   const char *format = view->format != NULL ? view->format : "B";
-  if (row < 0) {
-    PyErr_Format(PyExc_TypeError, "%s: args[%zd] is of type %.100s, a buffer of items of format '%.20s' (%zd bytes "
-                 "each) in %d dimensions; %s", where, index, Py_TYPE(object)->tp_name, format, view->itemsize,
-                 view->ndim, must);
-  } else {
-    PyErr_Format(PyExc_TypeError, "%s: rows[%zd][%zd] is of type %.100s, a buffer of items of format '%.20s' (%zd "
-                 "bytes each) in %d dimensions; %s", where, row, index, Py_TYPE(object)->tp_name, format,
-                 view->itemsize, view->ndim, must);
+  PyObject *place = argument_place(row, index);
+  if (place != NULL) {
+    PyErr_Format(PyExc_TypeError, "%s: %U is of type %.100s, a buffer of items of format '%.20s' (%zd bytes each) "
+                 "in %d dimensions; %s", where, place, Py_TYPE(object)->tp_name, format, view->itemsize, view->ndim,
+                 must);
+    Py_DECREF(place);
   }
   return -1;
 }
@@ -477,18 +503,7 @@ static inline int own_bytes(PyObject *object, PyObject *holder, const char *wher
     out->size = PyByteArray_GET_SIZE(object);
   }
   const Py_ssize_t at = find_nul(out->data, out->size);
-  if (at >= 0) {
-    if (row < 0) {
-      PyErr_Format(PyExc_ValueError, "%s: args[%zd] holds a NUL at index %zd; no argument of a process can hold one",
-                   where, index, at);
-    } else {
-      PyErr_Format(PyExc_ValueError,
-                   "%s: rows[%zd][%zd] holds a NUL at index %zd; no argument of a process can hold one", where, row,
-                   index, at);
-    }
-    return -1;
-  }
-  return 0;
+  return at >= 0 ? raise_nul(where, row, index, at) : 0;
 }
 
 /* ---- evaluate ------------------------------------------------------------------------- */
@@ -667,10 +682,7 @@ static int chunk_add_argument(Chunk *chunk, PyObject *item, Py_ssize_t row_index
     bytes.size = PyUnicode_GET_LENGTH(item);
     const Py_ssize_t at = find_nul(bytes.data, bytes.size);
     if (at >= 0) {
-      PyErr_Format(PyExc_ValueError,
-                   "%s: rows[%zd][%zd] holds a NUL at index %zd; no argument of a process can hold one", where,
-                   row_index, index, at);
-      return -1;
+      return raise_nul(where, row_index, index, at);
     }
   } else {
     if (!PyUnicode_Check(item) && !PyBytes_Check(item)) {
