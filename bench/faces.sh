@@ -11,9 +11,10 @@
 #   C call (libvintrel)           the yardstick
 #   vintrel-batch, per record     read, split, write an answer line (bench/batch_floor.cpp)
 #   Python evaluate, evaluate_many    walk the row, take each argument's bytes, make one str
-#                                     per row (bench/python_floor.c, bench/faces_python.py)
+#                                     per row (bindings/python/bench/python_floor.c,
+#                                     faces_python.py)
 #   JavaScript package, per call  the arguments into the module's memory and a string back
-#                                 (bench/faces_js.mjs)
+#                                 (bindings/js/bench/faces_js.mjs)
 #   SQLite, PostgreSQL, per row   the same query over a built-in function of the same arity
 #                                 (bench/faces_sql.py)
 #
@@ -108,7 +109,7 @@ else
     "$PYTHON" -m venv --system-site-packages "$PYTHON_BUILD/venv"
   fi
   "$PYTHON_BUILD/venv/bin/pip" install --quiet --no-index --force-reinstall "$wheel"
-  rounds+=("$PYTHON_BUILD/venv/bin/python bench/faces_python.py ${built[python-floor]} ${workloads[*]}")
+  rounds+=("$PYTHON_BUILD/venv/bin/python $PYTHON_PACKAGE/bench/faces_python.py ${built[python-floor]} ${workloads[*]}")
 fi
 
 echo "== faces: the JavaScript package"
@@ -120,7 +121,7 @@ else
     node "$JS_PACKAGE/scripts/build.mjs" "$WASM_BUILD/vintrel.wasm" >/dev/null
   fi
   if [[ -f $JS_PACKAGE/lib/vintrel.wasm ]]; then
-    rounds+=("node bench/faces_js.mjs ${workloads[*]}")
+    rounds+=("node $JS_PACKAGE/bench/faces_js.mjs ${workloads[*]}")
   else
     skip "the JavaScript package" "no $JS_PACKAGE/lib/vintrel.wasm (cmake --workflow --preset wasm, then node $JS_PACKAGE/scripts/build.mjs)"
   fi

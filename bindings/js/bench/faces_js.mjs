@@ -13,12 +13,12 @@
 // ns. Each way runs over the rows untimed first (at least WARM_CALLS calls), so that the
 // optimising compiler has done its work before the timed pass.
 //
-//   node bench/faces_js.mjs WORKLOAD...
+//   node bindings/js/bench/faces_js.mjs WORKLOAD...
 import { readFileSync } from 'node:fs';
 import { basename, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const repository = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const repository = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 const { loadSync } = await import(join(repository, 'bindings', 'js', 'lib', 'node.mjs'));
 const vintrel = loadSync();
 

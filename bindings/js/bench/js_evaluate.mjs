@@ -3,7 +3,7 @@
 // and, to show what the package adds, the module's vintrel_evaluate alone on arguments
 // laid out once:
 //
-//   node bench/js_evaluate.mjs [--cpu] [--against other/api.js] [path/to/vintrel]
+//   node bindings/js/bench/js_evaluate.mjs [--cpu] [--against other/api.js] [path/to/vintrel]
 //                                                     (default build/release/vintrel)
 //
 // Needs the package built (cmake --workflow --preset wasm; npm run build in bindings/js).
@@ -16,7 +16,7 @@
 // measured before and after in one run on a machine whose load varies:
 //
 //   git show HEAD~1:bindings/js/lib/api.js > /tmp/api-before.js
-//   node bench/js_evaluate.mjs --against /tmp/api-before.js
+//   node bindings/js/bench/js_evaluate.mjs --against /tmp/api-before.js
 //
 // --cpu times the calls in process by the process's CPU time (user and system) instead of
 // the clock: on a machine shared with other work a round then leaves out the time spent
@@ -26,7 +26,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-const repository = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const repository = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 const { loadSync } = await import(join(repository, 'bindings', 'js', 'lib', 'node.mjs'));
 const options = process.argv.slice(2);
 const cpuAt = options.indexOf('--cpu');

@@ -8,7 +8,7 @@
                               results of one call only are held at once, so that the memory
                               of all the rows' results does not weigh on the figure
 
-The floor (bench/python_floor.c) takes the rows as the package does, walks them, takes
+The floor (python_floor.c, beside this file) takes the rows as the package does, walks them, takes
 each argument's bytes and makes one str per row: what any CPython face must do. The rows
 are the workload's records as lists of str. Prints face TAB workload TAB ns.
 
@@ -20,7 +20,10 @@ import time
 from pathlib import Path
 
 import vintrel
-from faces_workloads import unescape
+
+# The workloads' field escapes are shared by every face's script, in the repository's bench/.
+sys.path.append(str(Path(__file__).resolve().parents[3] / "bench"))
+from faces_workloads import unescape  # noqa: E402
 
 CHUNK_ROWS = 2000
 
