@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The JavaScript package (bindings/js): vintrel.wasm built twice from clean folders (the
 # same bytes), the package packed from each (the same tarball), and the Node tests: the
-# module's imports, exports and size; every vector of tests/js_vectors.cpp against
+# module's imports, exports and size; every vector of tests/face_vectors.cpp against
 # libvintrel and the executable; the API's checks; the memory's bounds (past 2 GiB, the
 # 1 GiB limit, a worker changing a shared argument); the command; the packed tarball in
 # an empty folder with ESM, CommonJS, npx and tsc consumers, and npm pack refusing a
@@ -33,7 +33,7 @@ trap 'rm -rf "$work"' EXIT
 
 echo "== js: the native executable and the vectors' writer (ci preset)"
 cmake --preset ci >/dev/null
-cmake --build --preset ci --target vintrel js_vectors
+cmake --build --preset ci --target vintrel face_vectors
 
 echo "== js: vintrel.wasm from two clean folders"
 rm -rf build/wasm

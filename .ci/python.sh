@@ -27,7 +27,7 @@ trap 'rm -rf "$work"' EXIT
 
 echo "== python: the executable, libvintrel.so and the vectors' writer to compare with (ci preset)"
 cmake --preset ci >/dev/null
-cmake --build --preset ci --target vintrel vintrel_shared js_vectors
+cmake --build --preset ci --target vintrel vintrel_shared face_vectors
 
 # Plain builds, as a reader runs them: without SOURCE_DATE_EPOCH the time stamps are
 # 1980-01-01, and two builds must still give the same bytes.

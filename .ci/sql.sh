@@ -3,7 +3,7 @@
 # Python's sqlite3 module (once more built with AddressSanitizer and LeakSanitizer), the
 # PostgreSQL extension in a server started for the test (pg_regress and the Makefile's
 # make installcheck, the vectors, a million rows in a parallel plan), both over the vectors of
-# tests/js_vectors.cpp with the executable's answers; the install components; the module
+# tests/face_vectors.cpp with the executable's answers; the install components; the module
 # built by PGXS from an installed libvintrel-dev tree.
 # Expects .ci/run to have run apt-get update and the ci preset (build/ci).
 set -euo pipefail
@@ -19,7 +19,7 @@ python=/usr/bin/python3
 
 echo "== sql: build both extensions (ci preset, configured again now that the headers are there)"
 cmake --preset ci | grep -E 'SQLite|PostgreSQL'
-cmake --build --preset ci --target vintrel js_vectors vintrel_sqlite vintrel_postgresql
+cmake --build --preset ci --target vintrel face_vectors vintrel_sqlite vintrel_postgresql
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -33,7 +33,7 @@ for module in build/ci/sql/sqlite/vintrel.so build/ci/sql/postgresql/vintrel.so;
 done
 
 echo "== sql: the vectors and the executable's answers"
-"$python" tests/vectors.py build/ci/tests/js_vectors fuzz/corpus/evaluate build/ci/vintrel >"$work/vectors.tsv"
+"$python" tests/vectors.py build/ci/tests/face_vectors fuzz/corpus/evaluate build/ci/vintrel >"$work/vectors.tsv"
 echo "sql: $(wc -l <"$work/vectors.tsv") vectors"
 
 echo "== sql: SQLite"

@@ -1,8 +1,9 @@
 // Writes argument vectors with the line and status that libvintrel gives for each, as
-// JSON, for the tests of the JavaScript package (bindings/js), which must give the same
-// bytes from the WebAssembly module:
+// JSON, for the tests of every host face in bindings/ (the JavaScript package through its
+// WebAssembly module, the Python package, and by tests/vectors.py the SQL extensions),
+// each of which must give the same bytes:
 //
-//   js_vectors <evaluation seed corpus folder> [<generated count> [<seed>]] > vectors.json
+//   face_vectors <evaluation seed corpus folder> [<generated count> [<seed>]] > vectors.json
 //
 // {"cases": [{"group": ..., "arguments": [hex, ...], "line": hex, "status": 0 or 1,
 //             "holds": true (only where the vector's comparison must hold)}, ...]}
@@ -298,7 +299,7 @@ void add_seed_corpus(Writer& writer, const char* folder)
 int main(int argc, char** argv)
 {
   if (argc < 2 || argc > 4) {
-    std::fputs("usage: js_vectors <evaluation seed corpus folder> [<generated count> [<seed>]]\n", stderr);
+    std::fputs("usage: face_vectors <evaluation seed corpus folder> [<generated count> [<seed>]]\n", stderr);
     return 2;
   }
   const unsigned long count = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 4000;
@@ -309,7 +310,7 @@ int main(int argc, char** argv)
   for (const vintrel::test_support::EndToEndCase& c : vintrel::test_support::end_to_end_cases()) {
     const Evaluated evaluated = through_library(c.arguments);
     if (evaluated.line != c.out || evaluated.status != c.status) {
-      std::fprintf(stderr, "js_vectors: libvintrel disagrees with the end-to-end table on %s\n",
+      std::fprintf(stderr, "face_vectors: libvintrel disagrees with the end-to-end table on %s\n",
                    vintrel::test_support::describe(c.arguments).c_str());
       return 1;
     }

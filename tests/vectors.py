@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
 """The vectors the SQL faces are checked with, each with the executable's own answer.
 
-The vectors are those of tests/js_vectors.cpp: the end-to-end table, the evaluation fuzz
+The vectors are those of tests/face_vectors.cpp: the end-to-end table, the evaluation fuzz
 target's seeds, the reader's hand-over and halfway cases and a few thousand generated
 vectors, many of them with bytes that are not UTF-8. Every vector that SQL can pass (at
 least the function name) is run through the built executable, whose line and status are
 what the databases must give.
 
-As a module: load(js_vectors, corpus, executable) gives a list of Vector. As a program it
+As a module: load(face_vectors, corpus, executable) gives a list of Vector. As a program it
 writes them for psql's \\copy, one line each, tab-separated:
 
-    vectors.py <js_vectors> <seed corpus folder> <vintrel executable> > vectors.tsv
+    vectors.py <face_vectors> <seed corpus folder> <vintrel executable> > vectors.tsv
 
     id   arguments (each x<hex>, joined by ",")   line (hex)   status   utf8 (t or f)
 """
@@ -37,8 +37,8 @@ class Vector:
         return True
 
 
-def load(js_vectors, corpus, executable):
-    cases = json.loads(subprocess.run([js_vectors, corpus], check=True, stdout=subprocess.PIPE).stdout)["cases"]
+def load(face_vectors, corpus, executable):
+    cases = json.loads(subprocess.run([face_vectors, corpus], check=True, stdout=subprocess.PIPE).stdout)["cases"]
     vectors = []
     for case in cases:
         arguments = [bytes.fromhex(argument) for argument in case["arguments"]]
@@ -53,7 +53,7 @@ def load(js_vectors, corpus, executable):
 
 def main():
     if len(sys.argv) != 4:
-        raise SystemExit("usage: vectors.py <js_vectors> <seed corpus folder> <vintrel executable>")
+        raise SystemExit("usage: vectors.py <face_vectors> <seed corpus folder> <vintrel executable>")
     out = sys.stdout
     for number, vector in enumerate(load(*sys.argv[1:])):
         arguments = ",".join("x" + argument.hex() for argument in vector.arguments)

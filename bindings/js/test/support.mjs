@@ -1,8 +1,8 @@
 // What the tests share: the package's entries, the native build to compare with, and the
-// vectors that libvintrel answered (tests/js_vectors.cpp), made once per test process.
+// vectors that libvintrel answered (tests/face_vectors.cpp), made once per test process.
 //
 // VINTREL_NATIVE_BUILD names the native build (default: the ci preset's, build/ci); it
-// holds the executable (vintrel) and the vectors' writer (tests/js_vectors).
+// holds the executable (vintrel) and the vectors' writer (tests/face_vectors).
 // VINTREL_VECTOR_SEED picks other generated vectors than the writer's fixed seed.
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
@@ -51,7 +51,7 @@ let cases;
 // line (Uint8Array), status, holds}.
 export function vectors(count = 4000) {
   if (cases === undefined) {
-    const writer = need(join(NATIVE_BUILD, 'tests', 'js_vectors'), 'The vectors\' writer js_vectors');
+    const writer = need(join(NATIVE_BUILD, 'tests', 'face_vectors'), 'The vectors\' writer face_vectors');
     const seed = process.env.VINTREL_VECTOR_SEED ? [process.env.VINTREL_VECTOR_SEED] : [];
     const json = execFileSync(writer, [join(REPOSITORY, 'fuzz', 'corpus', 'evaluate'), String(count), ...seed],
                               { maxBuffer: 1 << 30, encoding: 'utf8' });

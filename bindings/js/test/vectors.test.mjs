@@ -1,4 +1,4 @@
-// The module against the native build: every vector of tests/js_vectors.cpp (the
+// The module against the native build: every vector of tests/face_vectors.cpp (the
 // end-to-end table, the evaluation seeds, the hand-over inputs, the subnormal and
 // halfway cases, and a few thousand generated vectors) gives through the package the
 // bytes and status that libvintrel gives, with the arguments as bytes and, where they

@@ -1,5 +1,5 @@
 """What the tests share: the native build to compare with, and the vectors that libvintrel
-answered (tests/js_vectors.cpp of the C++ project), made once per test run.
+answered (tests/face_vectors.cpp of the C++ project), made once per test run.
 
 The tests import the installed package (a wheel installed into a virtual environment),
 never the source tree: run them from outside bindings/python/src, with the environment's
@@ -7,7 +7,7 @@ python, e.g. `cd /tmp && VENV/bin/python -m pytest CHECKOUT/bindings/python/test
 
 VINTREL_NATIVE_BUILD names the native build (default: the ci preset's, build/ci of the
 checkout); it holds the executable (vintrel), the shared library (lib/libvintrel.so.1)
-and the vectors' writer (tests/js_vectors). VINTREL_VECTOR_SEED picks other generated
+and the vectors' writer (tests/face_vectors). VINTREL_VECTOR_SEED picks other generated
 vectors than the writer's fixed seed.
 """
 import ctypes
@@ -75,7 +75,7 @@ def library() -> Library:
 
 @pytest.fixture(scope="session")
 def vectors() -> list[Vector]:
-    writer = need(NATIVE_BUILD / "tests" / "js_vectors", "The vectors' writer js_vectors")
+    writer = need(NATIVE_BUILD / "tests" / "face_vectors", "The vectors' writer face_vectors")
     seed = [os.environ["VINTREL_VECTOR_SEED"]] if os.environ.get("VINTREL_VECTOR_SEED") else []
     written = subprocess.run([writer, REPOSITORY / "fuzz" / "corpus" / "evaluate", "4000", *seed],
                              stdout=subprocess.PIPE, check=True).stdout
