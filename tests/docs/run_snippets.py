@@ -47,6 +47,11 @@ pyenv or nvm placed first on a developer's PATH). Output of each command goes to
 script's output as it runs; the first failing block ends the run with status 1, reported
 with the page, the block's line and the line of the command that failed.
 
+Where a command needs root, a page writes `sudo` before it, as a reader who is not root
+types it. Run as root, the runner's shell has a `sudo` function that runs a command given
+without options as it is, in the page's shell and its environment: root needs no sudo, and
+a fresh Debian machine has none. `sudo` with options is left to the real one.
+
 `--list` prints what would be done with each block, and runs nothing.
 """
 import os
@@ -65,6 +70,7 @@ OUTPUT_MARKER = re.compile(r"^\s*<!--\s*output\s*-->\s*$")
 NOTE = "*Not run by CI:"
 KEPT = ("build/",)
 DEBIAN_ROOT_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
+SUDO_AS_ROOT = 'sudo() { case "${1-}" in -*) command sudo "$@" ;; *) "$@" ;; esac; }\n'
 
 
 class Block:
@@ -120,6 +126,8 @@ class Shell:
         self.writer = writer  # the number the shell knows it by
         self.folder = ROOT
         self.send(f"trap \"printf %s \\\"\\$LINENO\\\" >{quoted(self.failed_line)}\" ERR\n")
+        if os.geteuid() == 0:
+            self.send(SUDO_AS_ROOT)
 
     def send(self, text):
         self.process.stdin.write(text.encode())

@@ -6,10 +6,12 @@ in the shell's folder, and an EXIT trap runs when the page ends, not the block),
 faults it must report (a block nothing covers, output that differs from the page's, a
 failing block with the line that failed, a page that forgets the `cd` of an earlier
 block, a file block whose folder nothing made, a block that leaves the shell, a file
-block that would overwrite the checkout's own file).
+block that would overwrite the checkout's own file), and, run as root, a page's `sudo`
+running its command and passing its failure on.
 
     run_snippets_test.py
 """
+import os
 import subprocess
 import sys
 from pathlib import Path
@@ -41,13 +43,18 @@ CASES = [
     ("exit.md", 1, ["exit.md:1: the block ended the shell (status 0)", "removing snippets-fixture-scratch.txt"],
      ["exit.md:6 sh"]),
     ("existing_file.md", 1, ["README.md is outside the checkout or already there"], []),
+    ("sudo.md", 0, ["removing snippets-fixture-scratch.txt"], ["sudo hid failure 42", "command not found"]),
 ]
+AS_ROOT_ONLY = {"sudo.md"}  # another user's sudo would ask for a password
 
 
 def main():
     failures = 0
     readme = (ROOT / "README.md").read_bytes()
     for page, status, present, absent in CASES:
+        if page in AS_ROOT_ONLY and os.geteuid() != 0:
+            print(f"skip {page}: not root")
+            continue
         done = subprocess.run([sys.executable, str(RUNNER), f"{FIXTURES}/{page}"], cwd=ROOT,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=False)
         out = done.stdout.decode()
