@@ -75,6 +75,8 @@ extra_syscalls() {
 max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b > a ? b : a) }'; }
 
 echo "Entry of $VINTREL: $(sed -n 's/^VINTREL_ENTRY_CHOICE:INTERNAL=//p' "$BUILD/CMakeCache.txt"); floor: $FLOOR"
+# The start-up walks past the environment to the auxiliary vector, 3 instructions a variable.
+echo "Environment: $(env -0 | tr -cd '\0' | wc -c) variables (each adds 3 instructions to a run of vintrel)"
 [[ -x $LEAST ]] && echo "Second floor, the least correct program: $LEAST"
 echo
 printf '| case | instructions | floor | wall median | floor | median pair ratio | ratio of medians | minor faults | floor | peak RSS | floor | system calls beyond the floor'"'"'s | least correct: instructions | median pair ratio | minor faults |\n'
