@@ -27,12 +27,16 @@ fail() {
 }
 
 # configure <folder> [option...]: a RelWithDebInfo configure without tests, as the fuzz
-# preset makes one; the output goes to <folder>.log.
+# preset makes one; the output goes to <folder>.log. What is checked here happens before
+# and in project(); what comes after it is left out where an option allows, since it takes
+# most of a configure's time and none of it touches the flags: the freestanding entry's
+# probe (a build of the core's sources), the link-time optimisation probe and the library
+# with the SQL modules' lookups.
 configure() {
   local folder=$1
   shift
-  "$cmake" -G "$generator" -S "$source" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINTREL_BUILD_TESTS=OFF "$@" \
-    >"$folder.log" 2>&1
+  "$cmake" -G "$generator" -S "$source" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINTREL_BUILD_TESTS=OFF \
+    -DVINTREL_ENTRY=hosted -DVINTREL_LTO=OFF -DVINTREL_BUILD_LIBRARY=OFF "$@" >"$folder.log" 2>&1
 }
 
 # cached <folder> <variable>: the value in the folder's cache, or "(none)".
