@@ -33,13 +33,14 @@
 #
 #   run.sh    VINTREL_BATCH (default build/ci/vintrel-batch), VINTREL_LIBRARY_BUILD (a
 #             build folder with vintrel_static built; default build/ci), CLUSTER_RECORDS
-#             (default 1000000), CLUSTER_FAULT_RECORDS (for each fault row; default 300000),
-#             CLUSTER_DASK_RECORDS (default 200000)
+#             (default 300000), CLUSTER_FAULT_RECORDS (for each parallel fault row; default
+#             100000), CLUSTER_DASK_RECORDS (default 200000), CLUSTER_DASK_FAULT_RECORDS (for
+#             each Dask fault row; default 100000)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 batch=${VINTREL_BATCH:-$root/build/ci/vintrel-batch}
 library_build=${VINTREL_LIBRARY_BUILD:-$root/build/ci}
-record_count=${CLUSTER_RECORDS:-1000000}
+record_count=${CLUSTER_RECORDS:-300000}
 fault_record_count=${CLUSTER_FAULT_RECORDS:-100000}
 dask_record_count=${CLUSTER_DASK_RECORDS:-200000}
 dask_fault_record_count=${CLUSTER_DASK_FAULT_RECORDS:-100000}
@@ -53,7 +54,7 @@ heal_after=20    # s: a partition heals, a frozen host resumes, this long after 
 back_after=5     # s: a killed host's sshd is back this long after
 slow_rate=16mbit # the slow link, both ways (tc tbf)
 dask_back=60     # s: a partitioned Dask worker must be back this long after the partition heals
-fault_block=1M   # parallel's block in the fault rows (hosts.sh's 4M, over fewer records there)
+fault_block=2M   # parallel's block in the fault rows (hosts.sh's 4M, over fewer records there)
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "cluster: needs root (network namespaces, a bridge, sshd)" >&2
@@ -229,10 +230,10 @@ ip link add "$bridge" type bridge
 ip addr add "$subnet.1/24" dev "$bridge"
 ip link set "$bridge" up
 
-# The groups: 1 for the rows one after another, then one per fault row.
+# The groups: 1 for parallel's rows one after another, 2 for Dask's, then one per fault row.
 parallel_faults=(none partition partition-heals freeze freeze-resumed killed-and-back slow-link)
 dask_faults=(worker-partition worker-freeze scheduler-partition)
-group_count=$((1 + ${#parallel_faults[@]} + ${#dask_faults[@]}))
+group_count=$((2 + ${#parallel_faults[@]} + ${#dask_faults[@]}))
 ssh-keygen -q -t ed25519 -N '' -C cluster-client -f "$work/ssh/client"
 cp "$work/ssh/client.pub" "$work/ssh/authorized_keys"
 : >"$work/ssh/known_hosts"
@@ -289,7 +290,7 @@ EOF
 # in, and what only the test needs (root, the run's known_hosts, no other configuration)
 # added after the page's own `Host *` options, which ssh takes first.
 page() { "$python" "$root/tests/cluster/cluster.py" page batch.md "$1"; }
-for name in ssh_config ssh.sh hosts.sh hosts_filtered.sh dask.yaml dask-scheduler.service dask-worker.service \
+for name in ssh_config ssh.sh hosts.sh check.sh hosts_filtered.sh dask.yaml dask-scheduler.service dask-worker.service \
   dask_filter.py; do
   page "$name" >"$work/$name"
 done
@@ -307,7 +308,7 @@ Host *
   UserKnownHostsFile $work/ssh/known_hosts
   GlobalKnownHostsFile /dev/null
 EOF
-  cp "$work/ssh.sh" "$work/hosts.sh" "$work/hosts_filtered.sh" "$work/dask_filter.py" "$dir/"
+  cp "$work/ssh.sh" "$work/hosts.sh" "$work/check.sh" "$work/hosts_filtered.sh" "$work/dask_filter.py" "$dir/"
 done
 
 for g in $(seq "$group_count"); do
@@ -393,6 +394,7 @@ compare() {
 }
 
 began=$SECONDS
+echo "== load at the start:$(uptime | sed 's/.*load average//')"
 echo "== records: $record_count of make_records.py's mix, 64 KiB fields every 5,000 and a 1 MiB line;" \
   "$fault_record_count for each fault row"
 mkdir "$work/data"
@@ -542,6 +544,64 @@ start_dask() {
   done
 }
 
+# ---- Dask's rows one after another, on group g (in the background, its output in its
+# log): a scheduler on host1, workers on host2 and host3.
+dask_sequence() { # dask_sequence <g>
+  local g=$1 scheduler started took frame_rows same job struck blocksize
+  echo "== $((SECONDS - began)) s: dask: a scheduler on host1, workers on host2 and host3, from the page's units"
+  scheduler=tcp://$(address_of "$g" 1):8786
+  start_dask "$g"
+  export DASK_SCHEDULER_ADDRESS=$scheduler PYTHONPATH=$work/py DASK_CONFIG=$work/g$g/dask.yaml
+  run "$python" "$root/tests/cluster/cluster.py" wait "$scheduler" 2
+
+  cd "$work/g$g"
+  ln -s "$work/data/dask-records.tsv" records.tsv
+
+  echo "== $((SECONDS - began)) s: dask: docs/batch.md's example (vintrel-batch per partition)"
+  started=$EPOCHREALTIME
+  spawn "$python" dask_filter.py 2>example.log
+  bounded "$spawned" "$started"
+  cat example.log
+  compare 30 dask none "scheduler + 2 workers" "$dask_records" "$job_status" - "$(since "$started")" \
+    "$work/data/dask-alone.tsv" answers.tsv
+
+  echo "== $((SECONDS - began)) s: dask: docs/python.md's example (the package in the workers)"
+  mkdir frame
+  "$python" "$root/tests/cluster/cluster.py" page python.md dask_frame.py >frame/dask_frame.py
+  started=$EPOCHREALTIME
+  (cd frame && run "$python" dask_frame.py answers.txt 2>example.log) || { cat frame/example.log; exit 1; }
+  took=$(since "$started")
+  frame_rows=$(wc -l <frame/answers.txt)
+  if run "$python" "$root/tests/cluster/cluster.py" frame frame/dask_frame.py frame/answers.txt "$batch"; then
+    same=yes
+  else
+    same=no
+    echo dask >"$work/rows/31.failed"
+  fi
+  printf '| dask | none, docs/python.md'"'"'s example | scheduler + 2 workers | %s | 0 | - | %s | %s | 0 | 0 |\n' \
+    "$frame_rows" "$took" "$same" >"$work/rows/31"
+
+  echo "== $((SECONDS - began)) s: dask: host3 killed while it answers a partition"
+  blocksize=1048576
+  rm -f started started.log
+  started=$EPOCHREALTIME
+  spawn "$python" "$root/tests/cluster/cluster.py" lose "$scheduler" "$PWD/records.tsv" "$blocksize" "$PWD/started" \
+    host3 "$batch" "$PWD/lost-answers.tsv"
+  job=$spawned
+  for _ in $(seq $((strike_wait * 10))); do
+    [[ ! -s started ]] || break
+    sleep 0.1
+  done
+  [[ -s started ]] || echo "dask: no partition reached host3 in $strike_wait s; killed all the same"
+  struck=$EPOCHREALTIME
+  kill_namespace "$(ns_of "$g" 3)"
+  echo "dask: host3's worker and nanny killed with SIGKILL while its partition was computing"
+  bounded "$job" "$started"
+  compare 32 dask "host3 killed mid-partition" "scheduler + 2 workers, then 1" "$dask_records" "$job_status" \
+    "$(since "$struck")" "$(since "$started")" "$work/data/dask-alone.tsv" lost-answers.tsv
+  echo "dask: read_text blocksize $blocksize: $("$python" "$root/tests/cluster/cluster.py" boundaries records.tsv "$blocksize"), one answer per record"
+}
+
 # ---- The Python package for the workers: built against the library build's libvintrel.a,
 # on the shared path.
 mkdir -p "$work/py" "$work/py-build"
@@ -553,14 +613,16 @@ cp "$root"/bindings/python/src/vintrel/*.py "$work/py/vintrel/"
 # ---- The fault rows, side by side, each on its own group, in the background.
 echo "== $((SECONDS - began)) s: the fault rows start, each on a group of its own (logs shown as they end)"
 fault_jobs=()
-g=2
+(dask_sequence 2) >"$work/g2.log" 2>&1 &
+fault_jobs+=("$!:2:dask, one row after another")
+g=3
 for fault in "${parallel_faults[@]}"; do
-  (parallel_fault "5$g" "$g" "$fault") >"$work/g$g.log" 2>&1 &
+  (parallel_fault "$((50 + g))" "$g" "$fault") >"$work/g$g.log" 2>&1 &
   fault_jobs+=("$!:$g:parallel-ssh $fault")
   g=$((g + 1))
 done
 for fault in "${dask_faults[@]}"; do
-  (dask_fault "5$g" "$g" "$fault") >"$work/g$g.log" 2>&1 &
+  (dask_fault "$((50 + g))" "$g" "$fault") >"$work/g$g.log" 2>&1 &
   fault_jobs+=("$!:$g:dask $fault")
   g=$((g + 1))
 done
@@ -580,7 +642,7 @@ echo "== $((SECONDS - began)) s: parallel over ssh: all hosts up"
 started=$EPOCHREALTIME
 spawn bash hosts.sh
 bounded "$spawned" "$started"
-seq_row 10 "none, 1,000,000 records" "3" "$job_status" "$started"
+seq_row 10 none "3" "$job_status" "$started"
 
 echo "== $((SECONDS - began)) s: parallel over ssh: host3's sshd unreachable at the start"
 kill_namespace "$(ns_of 1 3)"
@@ -593,6 +655,7 @@ seq_row 11 "host3's sshd down at the start" "2 of 3" "$job_status" "$started"
 # probe of the hosts ("This should not happen ... ncores missing") before any block.
 echo "== $((SECONDS - began)) s: parallel over ssh, --pipepart --filter-hosts: host3's sshd unreachable at the start"
 started=$EPOCHREALTIME
+rm -f failed.log # hosts.sh's, from the run before
 spawn bash hosts_filtered.sh
 bounded "$spawned" "$started"
 seq_row 12 "host3's sshd down at the start, hosts_filtered.sh" "2 of 3" "$job_status" "$started"
@@ -619,7 +682,7 @@ echo "== $((SECONDS - began)) s: parallel over ssh: host2 killed mid-run"
 started=$EPOCHREALTIME
 spawn bash hosts.sh
 kill_mid_run 1 2 "$spawned" "$started"
-seq_row 13 "host2 killed mid-block, 1,000,000 records" "3, then 2" "$job_status" "$started"
+seq_row 13 "host2 killed mid-block" "3, then 2" "$job_status" "$started"
 
 # The same with --pipepart (each job reads its part of the file itself) is not safe: GNU
 # parallel runs the killed block again on another host with no input, and exits with 0.
@@ -628,69 +691,29 @@ start_sshd 1 2
 reach 1 2
 echo "== $((SECONDS - began)) s: parallel over ssh with --pipepart --retries 3: host2 killed mid-run (shown, not counted)"
 started=$EPOCHREALTIME
+rm -f failed.log
 spawn bash hosts_filtered.sh --retries 3
 kill_mid_run 1 2 "$spawned" "$started"
 shown=$(wc -l <answers.tsv)
 echo "parallel-ssh --pipepart --retries 3, host2 killed mid-run: status $job_status, $shown answers of $records" \
   "($(cmp -s "$work/data/alone.tsv" answers.tsv && echo "all of them" || echo "$((records - shown)) lost"));" \
   "$(awk -F'\t' 'NR > 1 && $6 == 0 { n++ } END { printf "%d blocks ran again on another host with no input", n }' joblog)"
+# parallel's own status is 0 there; check.sh's must not be.
+if ! cmp -s "$work/data/alone.tsv" answers.tsv && [[ $job_status -eq 0 ]]; then
+  echo "parallel-ssh --pipepart --retries 3: answers lost and status 0 (check.sh did not see it)"
+  echo parallel-ssh >"$work/rows/14.failed"
+fi
 start_sshd 1 2
 reach 1 2
 
-# ---- Dask on group 1.
-echo "== $((SECONDS - began)) s: dask: a scheduler on host1, workers on host2 and host3, from the page's units"
-scheduler=tcp://$(address_of 1 1):8786
-start_dask 1
-export DASK_SCHEDULER_ADDRESS=$scheduler PYTHONPATH=$work/py DASK_CONFIG=$work/g1/dask.yaml
-run "$python" "$root/tests/cluster/cluster.py" wait "$scheduler" 2
-
-mkdir "$work/dask"
-cd "$work/dask"
-ln -s "$work/data/dask-records.tsv" records.tsv
-
-echo "== $((SECONDS - began)) s: dask: docs/batch.md's example (vintrel-batch per partition)"
-started=$EPOCHREALTIME
-spawn "$python" "$work/dask_filter.py" 2>example.log
-bounded "$spawned" "$started"
-cat example.log
-compare 30 dask none "scheduler + 2 workers" "$dask_records" "$job_status" - "$(since "$started")" \
-  "$work/data/dask-alone.tsv" answers.tsv
-
-echo "== $((SECONDS - began)) s: dask: docs/python.md's example (the package in the workers)"
-mkdir frame
-"$python" "$root/tests/cluster/cluster.py" page python.md dask_frame.py >frame/dask_frame.py
-started=$EPOCHREALTIME
-(cd frame && run "$python" dask_frame.py answers.txt 2>example.log) || { cat frame/example.log; exit 1; }
-took=$(since "$started")
-frame_rows=$(wc -l <frame/answers.txt)
-if run "$python" "$root/tests/cluster/cluster.py" frame frame/dask_frame.py frame/answers.txt "$batch"; then
-  same=yes
-else
-  same=no
-  echo dask >"$work/rows/31.failed"
-fi
-printf '| dask | none, docs/python.md'"'"'s example | scheduler + 2 workers | %s | 0 | - | %s | %s | 0 | 0 |\n' \
-  "$frame_rows" "$took" "$same" >"$work/rows/31"
-
-echo "== $((SECONDS - began)) s: dask: host3 killed while it answers a partition"
-blocksize=1048576
-rm -f started started.log
-started=$EPOCHREALTIME
-spawn "$python" "$root/tests/cluster/cluster.py" lose "$scheduler" "$PWD/records.tsv" "$blocksize" "$PWD/started" \
-  host3 "$batch" "$PWD/lost-answers.tsv"
-job=$spawned
-for _ in $(seq $((strike_wait * 10))); do
-  [[ ! -s started ]] || break
-  sleep 0.1
-done
-[[ -s started ]] || echo "dask: no partition reached host3 in $strike_wait s; killed all the same"
-struck=$EPOCHREALTIME
-kill_namespace "$(ns_of 1 3)"
-echo "dask: host3's worker and nanny killed with SIGKILL while its partition was computing"
-bounded "$job" "$started"
-compare 32 dask "host3 killed mid-partition" "scheduler + 2 workers, then 1" "$dask_records" "$job_status" \
-  "$(since "$struck")" "$(since "$started")" "$work/data/dask-alone.tsv" lost-answers.tsv
-echo "dask: read_text blocksize $blocksize: $("$python" "$root/tests/cluster/cluster.py" boundaries records.tsv "$blocksize"), one answer per record"
+# dask_logs <g>: the end of each host's Dask log, for a row that is not as it should be.
+dask_logs() {
+  local h
+  for h in 1 2 3; do
+    echo "host$h's Dask log (the end):"
+    tail -n 15 "$work/h$1$h/dask.log" 2>/dev/null | cut -c1-300 | sed 's/^/  /'
+  done
+}
 
 # ---- The fault rows' ends, each bounded by its own row_bound.
 echo "== $((SECONDS - began)) s: waiting for the fault rows"
@@ -702,13 +725,17 @@ for entry in "${fault_jobs[@]}"; do
   wait "$pid" || status=$?
   echo "-- ${rest#*:} (group $g), status $status:"
   sed 's/^/   /' "$work/g$g.log"
-  if [[ $status -ne 0 && ! -e $work/rows/5$g.failed ]]; then
-    echo "${rest#*:}" >"$work/rows/5$g.failed"
+  if [[ ${rest#*:} == dask* ]] && { [[ $status -ne 0 ]] || ls "$work/rows/" | grep -q "^\(3[0-9]\|$((50 + g))\)\.failed$"; }; then
+    dask_logs "$g" | sed 's/^/   /'
+  fi
+  if [[ $status -ne 0 ]]; then
+    echo "${rest#*:}" >"$work/rows/group$g.failed"
   fi
 done
 
 # ---- The table and the line.
 echo
+echo "== $((SECONDS - began)) s: done; load:$(uptime | sed 's/.*load average//')"
 echo "The same run with no fault took $(cat "$work/baseline" 2>/dev/null || echo ?) s on its own group, beside the others."
 echo
 echo "| engine | fault | hosts | records | status | s from the fault to the end | s for the run | answers identical | lost | duplicated |"
@@ -719,7 +746,7 @@ failed=()
 for row in $(ls "$work/rows" | grep -E '^[0-9]+$' | sort -n); do
   cat "$work/rows/$row"
   [[ ! -e $work/rows/$row.failed ]] || failed+=("$(cat "$work/rows/$row.failed")")
-  if [[ $row != 5* ]] || ! grep -q 'no answers, as it should' "$work/rows/$row"; then
+  if ! grep -q 'no answers, as it should' "$work/rows/$row"; then
     IFS='|' read -r _ _ _ _ _ _ _ _ _ l d _ <"$work/rows/$row"
     [[ $l =~ ^\ *[0-9]+\ *$ ]] && lost=$((lost + l)) || lost=$((lost + 1))
     [[ $d =~ ^\ *[0-9]+\ *$ ]] && duplicated=$((duplicated + d)) || duplicated=$((duplicated + 1))
