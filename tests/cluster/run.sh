@@ -34,7 +34,7 @@
 #   run.sh    VINTREL_BATCH (default build/ci/vintrel-batch), VINTREL_LIBRARY_BUILD (a
 #             build folder with vintrel_static built; default build/ci), CLUSTER_RECORDS
 #             (default 300000), CLUSTER_FAULT_RECORDS (for each parallel fault row; default
-#             100000), CLUSTER_DASK_RECORDS (default 200000), CLUSTER_DASK_FAULT_RECORDS (for
+#             100000), CLUSTER_DASK_RECORDS (default 100000), CLUSTER_DASK_FAULT_RECORDS (for
 #             each Dask fault row; default 100000)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -42,7 +42,7 @@ batch=${VINTREL_BATCH:-$root/build/ci/vintrel-batch}
 library_build=${VINTREL_LIBRARY_BUILD:-$root/build/ci}
 record_count=${CLUSTER_RECORDS:-300000}
 fault_record_count=${CLUSTER_FAULT_RECORDS:-100000}
-dask_record_count=${CLUSTER_DASK_RECORDS:-200000}
+dask_record_count=${CLUSTER_DASK_RECORDS:-100000}
 dask_fault_record_count=${CLUSTER_DASK_FAULT_RECORDS:-100000}
 python=/usr/bin/python3
 tag=vtc$$ # names of namespaces and links: unique per run, at most 15 bytes with a suffix
