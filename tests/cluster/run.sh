@@ -416,7 +416,8 @@ dask_fault_records=$(wc -l <"$work/data/dask-fault-records.tsv")
 
 # What parallel's joblog and hosts.sh's failed.log say of a run, on one line.
 parallel_note() {
-  echo "$1: $(cut -f2 joblog | tail -n +2 | sort | uniq -c | awk '{printf "%s%s %s blocks", (NR > 1 ? ", " : ""), $2, $1}')$(
+  echo "$1: $(awk -F'\t' 'NR > 1 { n[$2]++; t = $4 + 0; if (!($2 in lo) || t < lo[$2]) lo[$2] = t; if (t > hi[$2]) hi[$2] = t }
+    END { for (h in n) printf "%s %d blocks (%.1f-%.1f s each); ", h, n[h], lo[h], hi[h] }' joblog | sed 's/; $//')$(
     [[ ! -s failed.log ]] || echo "; failed.log: $(wc -l <failed.log) attempts failed and ran again:" \
       "$(awk '{ printf "%s%s", (NR > 1 ? ", " : ""), $0 }' failed.log)")"
 }
