@@ -194,7 +194,10 @@ def catch(namespace: str, seconds: str) -> int:
                     except OSError:
                         continue
                     if name == "vintrel-batch" and in_namespace(child):
-                        os.kill(int(child), signal.SIGSTOP)
+                        try:
+                            os.kill(int(child), signal.SIGSTOP)
+                        except ProcessLookupError:
+                            continue  # ended since: its block is done; wait for the next
                         print(child)
                         return 0
         time.sleep(0.001)

@@ -146,7 +146,12 @@ remove_stale() {
     pid=${dir#/tmp/vintrel-cluster.}
     pid=${pid%%.*}
     if [[ $pid =~ ^[0-9]+$ ]] && ! kill -0 "$pid" 2>/dev/null; then
-      # The sessions it started in the root namespace (parallel, ssh, the Dask clients).
+      # Its row subshells (which outlive it), then the sessions it started in the root
+      # namespace (parallel, ssh, the Dask clients).
+      local row
+      for row in $(cat "$dir/rows.pids" 2>/dev/null || true); do
+        ! grep -q 'tests/cluster/run.sh' "/proc/$row/cmdline" 2>/dev/null || kill -KILL "$row" 2>/dev/null || true
+      done
       kill_sessions "$dir/sessions"
       rm -rf "$dir"
       echo "cluster: removed $dir, left by a run that was killed"
@@ -616,15 +621,18 @@ echo "== $((SECONDS - began)) s: the fault rows start, each on a group of its ow
 fault_jobs=()
 (dask_sequence 2) >"$work/g2.log" 2>&1 &
 fault_jobs+=("$!:2:dask, one row after another")
+echo "$!" >>"$work/rows.pids" # for a later run, should this one be killed
 g=3
 for fault in "${parallel_faults[@]}"; do
   (parallel_fault "$((50 + g))" "$g" "$fault") >"$work/g$g.log" 2>&1 &
   fault_jobs+=("$!:$g:parallel-ssh $fault")
+  echo "$!" >>"$work/rows.pids"
   g=$((g + 1))
 done
 for fault in "${dask_faults[@]}"; do
   (dask_fault "$((50 + g))" "$g" "$fault") >"$work/g$g.log" 2>&1 &
   fault_jobs+=("$!:$g:dask $fault")
+  echo "$!" >>"$work/rows.pids"
   g=$((g + 1))
 done
 
