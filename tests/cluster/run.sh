@@ -4,16 +4,17 @@
 # bridge and its own sshd (host and client keys made for the run in a temporary folder).
 # The hosts share the file system, as a cluster's shared file system would. Every row runs
 # docs/batch.md's own files, taken from the page with only the addresses and key paths
-# changed: ssh_config, ssh.sh and hosts.sh for GNU parallel, dask.yaml, the two systemd
-# units (their ExecStart, run in a loop that stands in for Restart=always) and
-# dask_filter.py for Dask.
+# changed: ssh_config, ssh.sh, hosts.sh, check.sh and hosts_filtered.sh for GNU parallel,
+# dask.yaml, the two systemd units (their ExecStart, run in a loop that stands in for
+# Restart=always) and dask_filter.py for Dask.
 #
-#   Group 1, three hosts, one row after another: parallel over ssh splits a million
-#   records (with the bytes that other line readers split at or fail to decode, and
-#   64 KiB fields) with all hosts up, one host's sshd unreachable at the start, one host
-#   killed mid-run; Dask (a scheduler on host1, workers on host2 and host3) runs the Dask
-#   examples of docs/batch.md and docs/python.md, then loses host3 mid-compute.
-#   Groups 2 and up, three hosts each, side by side with group 1: one fault each, struck
+#   Group 1, three hosts, one row after another: parallel over ssh splits 300,000 records
+#   (with the bytes that other line readers split at or fail to decode, and 64 KiB
+#   fields) with all hosts up, one host's sshd unreachable at the start, one host killed
+#   mid-block, and --pipepart --retries losing a block (check.sh must see it).
+#   Group 2, beside it: Dask (a scheduler on host1, workers on host2 and host3) runs the
+#   Dask examples of docs/batch.md and docs/python.md, then loses host3 mid-compute.
+#   Groups 3 and up, three hosts each, side by side with the others: one fault each, struck
 #   while a block is in flight on the host (its vintrel-batch runs): a partition (an
 #   nftables netdev table in the host's namespace dropping every packet of its interface,
 #   both ways), a partition that heals, a host frozen (SIGSTOP to every process in it)
