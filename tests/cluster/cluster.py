@@ -5,7 +5,8 @@ the Dask client's checks against the cluster whose scheduler the script started.
     cluster.py records COUNT SEED             records to standard output: make_records.py's
                                               mix with a 64 KiB-field record every 5,000 and
                                               one line of the longest length allowed
-    cluster.py wait ADDRESS WORKERS           waits (60 s at most) for that many workers
+    cluster.py wait ADDRESS WORKERS [SECONDS] waits (SECONDS, 60 by default, at most) for that
+                                              many workers
     cluster.py page PAGE NAME                 the page's code block given as file NAME
     cluster.py frame EXAMPLE ANSWERS BATCH    docs/python.md's answers against vintrel-batch's
     cluster.py lose ADDRESS RECORDS BLOCKSIZE STARTED VICTIM BATCH OUT
@@ -17,9 +18,14 @@ the Dask client's checks against the cluster whose scheduler the script started.
                                               partition was answered
     cluster.py boundaries RECORDS BLOCKSIZE   how many of the block boundaries fall inside
                                               a record
+    cluster.py catch NAMESPACE SECONDS        waits (SECONDS at most) for a vintrel-batch to
+                                              run in the network namespace NAMESPACE (a block
+                                              being answered there), stops it with SIGSTOP and
+                                              prints its process id; status 1 if none ran
 """
 import os
 import runpy
+import signal
 import subprocess
 import sys
 import time
@@ -66,10 +72,10 @@ def records(count: int, seed: int) -> int:
     return 0
 
 
-def wait(address: str, workers: int) -> int:
+def wait(address: str, workers: int, seconds: float = 60) -> int:
     from distributed import Client
-    with Client(address, timeout=60) as client:
-        client.wait_for_workers(workers, timeout=60)
+    with Client(address, timeout=seconds) as client:
+        client.wait_for_workers(workers, timeout=seconds)
         names = sorted(w["name"] for w in client.scheduler_info()["workers"].values())
     print(f"dask: scheduler {address}, workers {' '.join(map(str, names))}")
     return 0
@@ -153,12 +159,57 @@ def boundaries(records_file: str, blocksize: str) -> int:
     return 0 if inside else 1
 
 
+def catch(namespace: str, seconds: str) -> int:
+    """A Dask partition's vintrel-batch lives for a few milliseconds, too short for a shell's
+    pgrep loop: this looks at the children of the namespace's processes every millisecond,
+    and holds the first vintrel-batch it sees so that the caller's fault strikes while the
+    block is in flight (the caller lets it go on, or not, after the fault)."""
+    inode = os.stat(f"/run/netns/{namespace}").st_ino
+    deadline = time.monotonic() + float(seconds)
+    members, listed = [], 0.0
+
+    def in_namespace(pid):
+        try:
+            return os.stat(f"/proc/{pid}/ns/net").st_ino == inode
+        except OSError:
+            return False
+
+    while time.monotonic() < deadline:
+        if time.monotonic() - listed > 0.2:
+            members = [pid for pid in os.listdir("/proc") if pid.isdigit() and in_namespace(pid)]
+            listed = time.monotonic()
+        for pid in members:
+            try:
+                tasks = os.listdir(f"/proc/{pid}/task")
+            except OSError:
+                continue
+            for task in tasks:
+                try:
+                    children = Path(f"/proc/{pid}/task/{task}/children").read_text().split()
+                except OSError:
+                    continue
+                for child in children:
+                    try:
+                        name = Path(f"/proc/{child}/comm").read_text().strip()
+                    except OSError:
+                        continue
+                    if name == "vintrel-batch" and in_namespace(child):
+                        try:
+                            os.kill(int(child), signal.SIGSTOP)
+                        except ProcessLookupError:
+                            continue  # ended since: its block is done; wait for the next
+                        print(child)
+                        return 0
+        time.sleep(0.001)
+    return 1
+
+
 def main() -> int:
     command, arguments = sys.argv[1], sys.argv[2:]
     if command == "records":
         return records(int(arguments[0]), int(arguments[1]))
     if command == "wait":
-        return wait(arguments[0], int(arguments[1]))
+        return wait(arguments[0], int(arguments[1]), *map(float, arguments[2:]))
     if command == "page":
         return page(*arguments)
     if command == "frame":
@@ -167,6 +218,8 @@ def main() -> int:
         return lose(*arguments)
     if command == "boundaries":
         return boundaries(*arguments)
+    if command == "catch":
+        return catch(*arguments)
     print(__doc__, file=sys.stderr)
     return 2
 
