@@ -313,6 +313,7 @@ static PyObject *argument_place(Py_ssize_t row, Py_ssize_t index)
   return row < 0 ? PyUnicode_FromFormat("args[%zd]", index) : PyUnicode_FromFormat("rows[%zd][%zd]", row, index);
 }
 
+#if PY_VERSION_HEX >= 0x030B0000
 /* The note that names the argument, "in where: place". A new reference, or NULL. */
 static PyObject *argument_note(const char *where, Py_ssize_t row, Py_ssize_t index)
 {
@@ -324,6 +325,7 @@ static PyObject *argument_note(const char *where, Py_ssize_t row, Py_ssize_t ind
   Py_DECREF(place);
   return note;
 }
+#endif
 
 /* Adds a note naming the argument to the exception being raised (Python 3.11 and later
  * show notes under the message). */
