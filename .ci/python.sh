@@ -58,7 +58,7 @@ if [[ " $selected " != *" $system "* ]]; then
 fi
 
 # The other selected versions' interpreters, all found before anything is built.
-pyenv_root=$(pyenv root 2>/dev/null || echo "${PYENV_ROOT:-$HOME/.pyenv}")
+pyenv_root=$(pyenv root 2>/dev/null || echo "${PYENV_ROOT:-${HOME:-/root}/.pyenv}")
 others=()
 for version in $selected; do
   [[ $version == "$system" ]] && continue
@@ -200,5 +200,6 @@ if ((${#tested[@]} != $(wc -w <<<"$selected"))); then
   echo "python: ${#tested[@]} interpreters tested for the versions $selected"
   exit 1
 fi
-echo "python: claimed $claimed; tested $(IFS=,; echo "${tested[*]}" | sed 's/,/, /g')"
+printf -v summary '%s, ' "${tested[@]}"
+echo "python: claimed $claimed; tested ${summary%, }"
 echo "python: $((SECONDS - start)) s"
