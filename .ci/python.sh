@@ -128,6 +128,7 @@ echo "== python: the stub against the module, and pytest, from outside the sourc
 (cd "$work" && VINTREL_NATIVE_BUILD=$root/build/ci "$work/venv/bin/python" -m pytest -p no:cacheprovider -q \
   "$root/bindings/python/tests")
 tested=("$($python --version) (Debian)")
+echo "python: Debian's python3 done after $((SECONDS - start)) s"
 
 if ((${#others[@]})); then
   echo "== python: for the other interpreters, Debian's pure-Python pytest and hypothesis, and libvintrel.a"
@@ -159,7 +160,7 @@ first_file() {  # first_file <path>...: the first that is a file, or nothing
 # other_python <interpreter>: the module built from the source distribution against the
 # interpreter, installed into a fresh virtual environment of it, and the tests run there.
 other_python() {
-  local interpreter=$1 version stdlib wheels venv found
+  local interpreter=$1 version stdlib wheels venv found began=$SECONDS
   version=$("$interpreter" -c 'import sys; print("%d.%d.%d" % sys.version_info[:3])')
   stdlib=$("$interpreter" -c 'import sysconfig; print(sysconfig.get_paths()["stdlib"])')
   echo "== python: Python $version ($interpreter)"
@@ -189,6 +190,7 @@ other_python() {
     "$venv/bin/python" -m pytest -p no:cacheprovider -q -rs -W "ignore::DeprecationWarning:_pytest.assertion.rewrite" \
     "$root/bindings/python/tests")
   tested+=("Python $version (pyenv)")
+  echo "python: Python $version took $((SECONDS - began)) s"
 }
 
 for interpreter in "${others[@]}"; do
