@@ -28,6 +28,7 @@ import subprocess
 import tarfile
 from pathlib import Path
 
+import setuptools
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 from setuptools.command.sdist import sdist
@@ -42,6 +43,17 @@ os.environ.setdefault("SOURCE_DATE_EPOCH", "315532800")
 # What the C++ project's configure step reads; copied into the sdist's native/.
 NATIVE_ENTRIES = ["CMakeLists.txt", "LICENSE", "README.md", "CHANGELOG.md", "cmake", "include", "src", "packaging"]
 NATIVE_GLOBS = ["docs/*.in"]
+
+
+def license_metadata() -> dict[str, str]:
+    """The licence, MIT, in the form the building setuptools takes without a warning: an
+    SPDX expression (the License-Expression field) from setuptools 77 on, which calls
+    the older forms, a table in pyproject.toml and the licence classifier, deprecated;
+    the License field before it (Debian 12 has setuptools 66), which knows no
+    expression."""
+    if int(setuptools.__version__.split(".")[0]) >= 77:
+        return {"license_expression": "MIT"}
+    return {"license": "MIT"}
 
 
 def native_project() -> Path:
@@ -154,6 +166,12 @@ if os.environ.get("VINTREL_WARNINGS_AS_ERRORS") == "1":
 
 setup(
     version=project_version(),
+    **license_metadata(),
+    package_dir={"": "src"},
+    packages=["vintrel"],
+    package_data={"vintrel": ["py.typed", "*.pyi"]},
+    exclude_package_data={"vintrel": ["*.c"]},
+    zip_safe=False,
     ext_modules=[
         Extension(
             "vintrel._vintrel",

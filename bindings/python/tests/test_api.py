@@ -180,6 +180,28 @@ def test_evaluate_many_whatever_the_length_hint(hint):
     assert vintrel.evaluate_many(Rows(list(rows), hint)) == [vintrel.evaluate(*row) for row in rows]
 
 
+@pytest.mark.parametrize("hint", [10**8, 2**40])
+def test_a_huge_length_hint_makes_no_huge_list(hint, tmp_path):
+    # Results made ahead for 10**8 rows would take 800 MB; the address space here has 200.
+    code = f"""
+import resource
+import vintrel
+class Rows:
+    def __init__(self):
+        self.rows = [["+", "1", str(i)] for i in range(3)]
+    def __iter__(self):
+        return iter(self.rows)
+    def __length_hint__(self):
+        return {hint}
+resource.setrlimit(resource.RLIMIT_AS, (200 << 20, resource.getrlimit(resource.RLIMIT_AS)[1]))
+print([result.line for result in vintrel.evaluate_many(Rows())])
+"""
+    done = subprocess.run([PYTHON, "-c", code], cwd=tmp_path, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          text=True, check=False, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == str([f"result={i + 1}&copyright=Brellwin" for i in range(3)]) + "\n"
+
+
 def test_the_unfinished_results_are_out_of_the_garbage_collectors_reach():
     # The rows' own code may ask the collector for every object it tracks and read them:
     # the list of results, made ahead with empty places, must not be among them.

@@ -3,13 +3,14 @@ naming the argument, or answered exactly as the executable (or, past what a comm
 can carry, libvintrel) answers; never a wrong line."""
 import array
 import re
+import subprocess
 import sys
 
 import pytest
 
 import vintrel
 
-from conftest import run_executable
+from conftest import PYTHON, run_executable
 
 try:
     import numpy
@@ -54,9 +55,34 @@ REFUSED = [
 def test_refused_arguments(arguments, exception, message):
     with pytest.raises(exception, match=re.escape(message)):
         vintrel.evaluate(*arguments)
-    # The same argument in a row of evaluate_many names its row.
-    with pytest.raises(exception):
+    # The same argument in a row of evaluate_many names its row and its place there.
+    with pytest.raises(exception, match=re.escape(message.replace("args[", "rows[1]["))):
         vintrel.evaluate_many([["+", "1", "2"], arguments])
+
+
+# Where a refused argument stands: (the rows before its row, its row with None for it).
+PLACES = [
+    (0, ["+", None, "5"]),
+    (1, [None, "1", "2"]),
+    (300, ["+", "1", None]),  # past the first chunk
+]
+
+
+@pytest.mark.parametrize("before, row", PLACES, ids=["rows[0][1]", "rows[1][0]", "rows[300][2]"])
+@pytest.mark.parametrize("refused, exception", [(7, TypeError), ("\udc80", UnicodeEncodeError)],
+                         ids=["int", "lone surrogate"])
+def test_a_refused_argument_is_named_by_its_place(before, row, refused, exception):
+    index = row.index(None)
+    row = [refused if argument is None else argument for argument in row]
+    for call, place in ((lambda: vintrel.evaluate_many([["+", "1", "2"]] * before + [row]), f"rows[{before}][{index}]"),
+                        (lambda: vintrel.evaluate(*row), f"args[{index}]")):
+        with pytest.raises(exception) as raised:
+            call()
+        if exception is TypeError:
+            assert f": {place} is of type int;" in str(raised.value)
+        elif sys.version_info >= (3, 11):  # a str that UTF-8 cannot carry is named in a note
+            where = "evaluate" if place.startswith("args") else "evaluate_many"
+            assert raised.value.__notes__ == [f"in vintrel.{where}: {place}"]
 
 
 def released_memoryview():
@@ -129,6 +155,66 @@ def test_a_buffer_whose_code_raises_or_holds_a_nul():
         vintrel.evaluate("assign", BufferWithNul())
     with pytest.raises(OSError, match="no buffer today"):
         vintrel.evaluate("assign", Failing())
+
+
+@pytest.mark.parametrize("make, refused", [
+    (lambda: array.array("b", b"7"), None),
+    (lambda: array.array("b", b"7\0"), ValueError),  # refused once its bytes are copied
+    (lambda: array.array("h", [55]), TypeError),  # refused as its buffer is taken
+], ids=["read", "holds a NUL", "wider items"])
+def test_a_buffer_is_given_back_once_read(make, refused):
+    # An array cannot grow while its buffer is held: append raises BufferError.
+    for call in (lambda argument: vintrel.evaluate("+", argument, "1"),
+                 lambda argument: vintrel.evaluate_many([["+", argument, "1"]])[0]):
+        argument = make()
+        if refused is None:
+            assert call(argument).line == "result=8&copyright=Brellwin"
+        else:
+            with pytest.raises(refused):
+                call(argument)
+        argument.append(48)
+
+
+@pytest.mark.parametrize("make", [
+    pytest.param(lambda: memoryview(b"7890").cast("B", (2, 2)), id="memoryview"),
+    pytest.param(lambda: numpy.array([[55, 56], [57, 48]], dtype=numpy.uint8), id="numpy", marks=needs_numpy),
+    pytest.param(lambda: numpy.asfortranarray(numpy.array([[55, 56], [57, 48]], dtype=numpy.uint8)),
+                 id="numpy in Fortran order", marks=needs_numpy),
+    pytest.param(lambda: numpy.array([[55, 57], [56, 48]], dtype=numpy.uint8).T, id="numpy transposed",
+                 marks=needs_numpy),
+])
+def test_a_buffer_of_two_dimensions_is_read_row_by_row(make):
+    # [[55, 56], [57, 48]] is b"7890" in C order and b"7980" in Fortran order.
+    result = vintrel.evaluate("+", make(), "1")
+    assert (result.line_bytes, result.status) == run_executable(["+", "7890", "1"])
+    assert vintrel.evaluate_many([["+", make(), "1"]]) == [result]
+
+
+def test_refusals_with_a_note_leak_nothing(tmp_path):
+    # Each refusal of a lone surrogate makes an exception with a note; 500,000 of them
+    # would hold some 40 MB if either leaked. Measured in a fresh interpreter, after a
+    # first round that lets the allocators reach their steady size.
+    code = """
+import os
+import vintrel
+def resident():
+    return int(open("/proc/self/statm").read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+def refuse(count):
+    for _ in range(count):
+        for call in (lambda: vintrel.evaluate("assign", "ok", "\\ud83d"),
+                     lambda: vintrel.evaluate_many([["assign", "\\udc80"]])):
+            try:
+                call()
+            except UnicodeEncodeError:
+                pass
+refuse(10_000)
+before = resident()
+refuse(250_000)
+print(resident() - before)
+"""
+    done = subprocess.run([PYTHON, "-c", code], cwd=tmp_path, stdout=subprocess.PIPE, text=True, check=True,
+                          timeout=300)
+    assert int(done.stdout) < 8 * 1024 * 1024, f"{int(done.stdout) / 2**20:.1f} MB more after 500,000 refusals"
 
 
 TEN_MB = 10 * 1024 * 1024

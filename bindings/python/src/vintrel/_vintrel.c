@@ -313,6 +313,7 @@ static PyObject *argument_place(Py_ssize_t row, Py_ssize_t index)
   return row < 0 ? PyUnicode_FromFormat("args[%zd]", index) : PyUnicode_FromFormat("rows[%zd][%zd]", row, index);
 }
 
+#if PY_VERSION_HEX >= 0x030B0000
 /* The note that names the argument, "in where: place". A new reference, or NULL. */
 static PyObject *argument_note(const char *where, Py_ssize_t row, Py_ssize_t index)
 {
@@ -324,6 +325,7 @@ static PyObject *argument_note(const char *where, Py_ssize_t row, Py_ssize_t ind
   Py_DECREF(place);
   return note;
 }
+#endif
 
 /* Adds a note naming the argument to the exception being raised (Python 3.11 and later
  * show notes under the message). */
@@ -552,7 +554,9 @@ static PyObject *evaluate(PyObject *module, PyObject *const *args, Py_ssize_t na
   /* Two passes: first the copies of the arguments that are other buffers, whose code may
    * run and change any object (resize a bytearray among the arguments); then the
    * addresses of the bytes, which nothing can move from there until the Result is made.
-   * The GIL is held throughout: releasing it would cost more than a short evaluation. */
+   * That code cannot free an argument: the caller holds each one until the call returns,
+   * whatever happens to the list or tuple it came from. The GIL is held throughout:
+   * releasing it would cost more than a short evaluation. */
   PyObject *result = NULL;
   Py_ssize_t copied = 0;
   for (; copied < nargs; ++copied) {
@@ -732,8 +736,11 @@ static int chunk_add_row(Chunk *chunk, PyObject *row, Py_ssize_t row_index)
   }
   Py_ssize_t reserved = PySequence_Fast_GET_SIZE(items);
   int status = chunk_reserve(chunk, (size_t)reserved);
-  /* A list can change while its items are read (an item's __buffer__ may run code): its
-   * length is read again before each item, and each item is held once it is taken. */
+  /* A list can change while its items are read: an item's __buffer__ or
+   * __release_buffer__, an exception's add_note or a finaliser run by the garbage
+   * collector may clear the list or replace its items, which frees an item that only the
+   * list held. So the length is read again before each item, and each item is held from
+   * the moment it is taken until it has been read. */
   for (Py_ssize_t i = 0; status == 0 && i < PySequence_Fast_GET_SIZE(items); ++i) {
     if (i == INT_MAX) {
       PyErr_Format(PyExc_OverflowError,
@@ -746,7 +753,9 @@ static int chunk_add_row(Chunk *chunk, PyObject *row, Py_ssize_t row_index)
       reserved += 1;
     }
     if (status == 0) {
-      status = chunk_add_argument(chunk, PySequence_Fast_GET_ITEM(items, i), row_index, i);
+      PyObject *item = Py_NewRef(PySequence_Fast_GET_ITEM(items, i));
+      status = chunk_add_argument(chunk, item, row_index, i);
+      Py_DECREF(item);
     }
   }
   Py_DECREF(items);
@@ -814,13 +823,18 @@ static PyObject *evaluate_many(PyObject *module, PyObject *rows)
   if (iterator == NULL) {
     return NULL;
   }
-  /* The number of rows where it is known (else ROWS_GUESSED): the results' list is made
-   * that long at once, and the chunk's arrays have room for the first chunk's arguments,
-   * so that they seldom grow. */
-  const Py_ssize_t hint = PyObject_LengthHint(rows, ROWS_GUESSED);
+  /* The number of rows where it is known (else ROWS_GUESSED), up to a chunk's: the
+   * results' list is made that long at once, and the chunk's arrays have room for the
+   * first chunk's arguments, so that they seldom grow. A length hint may be far off (a
+   * class's __length_hint__ may say anything), so no more than a chunk's worth is taken
+   * from it; the list grows past that as rows come. */
+  Py_ssize_t hint = PyObject_LengthHint(rows, ROWS_GUESSED);
   if (hint < 0) {
     Py_DECREF(iterator);
     return NULL;
+  }
+  if (hint > CHUNK_ROWS) {
+    hint = CHUNK_ROWS;
   }
   PyObject *results = PyList_New(hint);
   Chunk *chunk = PyMem_RawCalloc(1, sizeof *chunk);
@@ -835,7 +849,7 @@ static PyObject *evaluate_many(PyObject *module, PyObject *rows)
    * that the rows may run. */
   Py_ssize_t filled = 0;
   PyObject_GC_UnTrack(results);
-  const size_t expected = (size_t)(hint < CHUNK_ROWS ? hint : CHUNK_ROWS) * EXPECTED_ARGUMENTS;
+  const size_t expected = (size_t)hint * EXPECTED_ARGUMENTS;
   if (chunk_reserve(chunk, expected) < 0) {
     goto failed;
   }
@@ -963,9 +977,9 @@ static void module_free(void *op)
 }
 
 /* No Py_mod_gil slot: a free-threaded interpreter enables the GIL again when it imports
- * the module. evaluate_many reads a list's items as borrowed references while the list
- * may change (an argument's __buffer__ may run code), which is safe only while the GIL
- * serialises Python code; it would need a critical section per row to run without it. */
+ * the module. evaluate_many takes a list's item and then its own reference to it, which
+ * is safe only while the GIL keeps other threads from changing the list in between; it
+ * would need a critical section per row to run without it. */
 static PyModuleDef_Slot module_slots[] = {
     {Py_mod_exec, (void *)module_exec},
 #ifdef Py_mod_multiple_interpreters
