@@ -6,7 +6,7 @@
 //   js line    evaluateLine(row) of the package: the line only, no result object
 //   js floor   the least any JavaScript face over the module must do per call: each
 //              argument written into the module's memory with its NUL and its pointer
-//              (a short ASCII string unit by unit, any other by TextEncoder.encodeInto),
+//              (a short string encoded unit by unit, a longer one by TextEncoder.encodeInto),
 //              the module's vintrel_evaluate, the status read and the line that the call
 //              wrote made into a string: a short ASCII line (64 bytes at most) by
 //              String.fromCharCode of 16 bytes at a time, any other by TextDecoder, the
@@ -22,7 +22,7 @@
 
 export const WARM_CALLS = 200000;
 
-// Strings up to this length are written unit by unit, as the package does; longer ones
+// Strings up to this length are encoded unit by unit, as the package does; longer ones
 // by encodeInto, whose call costs more than such a loop on a short string.
 const SHORT_STRING = 32;
 
@@ -83,18 +83,29 @@ function floorOver(compiled) {
     for (let i = 0; i < count; i++) {
       const value = argv[i];
       words[(base >>> 2) + i] = position;
-      let k = 0;
       if (value.length <= SHORT_STRING) {
-        for (; k < value.length; k++) {
+        // UTF-8 by hand (the strings are well-formed).
+        for (let k = 0; k < value.length; k++) {
           const unit = value.charCodeAt(k);
-          if (unit >= 0x80) break;
-          bytes[position + k] = unit;
+          if (unit < 0x80) {
+            bytes[position++] = unit;
+          } else if (unit < 0x800) {
+            bytes[position++] = 0xc0 | (unit >> 6);
+            bytes[position++] = 0x80 | (unit & 0x3f);
+          } else if (unit < 0xd800 || unit >= 0xe000) {
+            bytes[position++] = 0xe0 | (unit >> 12);
+            bytes[position++] = 0x80 | ((unit >> 6) & 0x3f);
+            bytes[position++] = 0x80 | (unit & 0x3f);
+          } else {
+            const point = 0x10000 + ((unit - 0xd800) << 10) + (value.charCodeAt(++k) - 0xdc00);
+            bytes[position++] = 0xf0 | (point >> 18);
+            bytes[position++] = 0x80 | ((point >> 12) & 0x3f);
+            bytes[position++] = 0x80 | ((point >> 6) & 0x3f);
+            bytes[position++] = 0x80 | (point & 0x3f);
+          }
         }
-      }
-      if (k < value.length) {
-        position += k + encoder.encodeInto(k === 0 ? value : value.slice(k), bytes.subarray(position + k)).written;
       } else {
-        position += k;
+        position += encoder.encodeInto(value, bytes.subarray(position)).written;
       }
       bytes[position++] = 0;
     }

@@ -38,7 +38,7 @@ const ARGUMENTS_READ = 6;
 // most 11 characters: at most the arguments' bytes and this much more.
 const LINE_OVERHEAD_MAX = 64;
 
-// Strings up to this length are copied unit by unit, longer ones by TextEncoder, whose
+// Strings up to this length are encoded unit by unit, longer ones by TextEncoder, whose
 // call costs more than such a loop.
 const SHORT_STRING = 32;
 
@@ -112,28 +112,34 @@ function nulByte(index, at) {
 // enumerable, in that order, and frozen, so that spreading, structuredClone and the types
 // see the same result; toJSON, on the prototype, leaves the bytes out of JSON.
 //
-// bytes is an accessor, made on the first read and the same array from then on: a typed
-// array of its own for every result costs more than the rest of a call (an ArrayBuffer
-// outside the engine's heap for a line past 64 bytes in Node, for any line in Chromium),
-// and most callers never read it. A line that is UTF-8, which its string tells (the
-// decoder gives U+FFFD for every sequence that is not), is its string encoded again, byte
-// for byte; any other line's bytes are copied when the line is read.
-const BYTES = { get: undefined, enumerable: true };
+// The bytes of a short line are copied into an array at once (in Node a typed array of at
+// most 64 bytes lives in the engine's heap and costs little). Past 64 bytes a typed array
+// takes an ArrayBuffer outside the heap, which costs more than the rest of a call, and
+// most callers never read it: there bytes is an accessor, also own and enumerable, that
+// makes the array on the first read, the same array from then on. A line that is UTF-8,
+// which its string tells (the decoder gives U+FFFD for every sequence that is not), is its
+// string encoded again, byte for byte; any other line's bytes are copied at once.
+const BYTES_MADE_ON_READ = { get: undefined, enumerable: true };
 
 class Result {
-  #bytes;
+  #bytes = null;
 
-  constructor(line, bytes, status, isError) {
+  // bytes: the line's bytes; with late, null for a line whose string gives them.
+  constructor(line, bytes, status, isError, late) {
     this.line = line;
-    this.#bytes = bytes;
-    Object.defineProperty(this, 'bytes', BYTES);
+    if (late) {
+      this.#bytes = bytes;
+      Object.defineProperty(this, 'bytes', BYTES_MADE_ON_READ);
+    } else {
+      this.bytes = bytes;
+    }
     this.status = status;
     this.isError = isError;
     Object.freeze(this);
   }
 
   static {
-    BYTES.get = function bytes() {
+    BYTES_MADE_ON_READ.get = function bytes() {
       return this.#bytes ??= encoder.encode(this.line);
     };
   }
@@ -174,6 +180,8 @@ function asciiLine(view, at, length) {
 // change, so sharing one is not visible to callers. Longer lines, and lines with other
 // bytes, are decoded each time.
 const LINE_SLOTS = 64;  // a power of two
+// Lines up to this length have their bytes copied at once (see Result).
+const LINE_COPIED_MAX = 64;
 const LINE_CACHED_MAX = 64;
 const lineTexts = new Array(LINE_SLOTS).fill('');
 
@@ -232,7 +240,7 @@ export function wrapInstance(instance) {
   // after the NUL. Bytes are copied, then the copy is checked, as it is what the module
   // reads: the length is read once and the view made here, so that neither a resizable
   // buffer nor another thread can change how much is copied. Short ASCII strings, the
-  // usual case, are checked and copied in one pass here; longer ones go to TextEncoder,
+  // usual case, and other short ones are encoded and checked in one pass here; longer ones go to TextEncoder,
   // into a destination no longer than they can need, and whose count of bytes written
   // tells whether anything but ASCII was there to check.
   function put(value, index, position) {
@@ -249,12 +257,32 @@ export function wrapInstance(instance) {
       const length = value.length;
       let i = 0;
       if (length <= SHORT_STRING) {
+        // UTF-8 by hand: a call of encodeInto costs more than this loop on a short string.
+        // A NUL or a lone surrogate stops it; the rest then goes the checked way below.
+        const view = bytes;
         for (; i < length; i++) {
           const unit = value.charCodeAt(i);
-          if (unit === 0 || unit >= 0x80) break;
-          bytes[position + i] = unit;
+          if (unit < 0x80) {
+            if (unit === 0) break;
+            view[position++] = unit;
+          } else if (unit < 0x800) {
+            view[position++] = 0xc0 | (unit >> 6);
+            view[position++] = 0x80 | (unit & 0x3f);
+          } else if (unit < 0xd800 || unit >= 0xe000) {
+            view[position++] = 0xe0 | (unit >> 12);
+            view[position++] = 0x80 | ((unit >> 6) & 0x3f);
+            view[position++] = 0x80 | (unit & 0x3f);
+          } else {
+            const low = value.charCodeAt(i + 1);  // NaN past the end
+            if (unit >= 0xdc00 || !(low >= 0xdc00 && low < 0xe000)) break;
+            const point = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+            view[position++] = 0xf0 | (point >> 18);
+            view[position++] = 0x80 | ((point >> 12) & 0x3f);
+            view[position++] = 0x80 | ((point >> 6) & 0x3f);
+            view[position++] = 0x80 | (point & 0x3f);
+            i++;
+          }
         }
-        position += i;
       }
       if (i < length) {
         const rest = i === 0 ? value : value.slice(i);
@@ -329,13 +357,10 @@ export function wrapInstance(instance) {
 
   // The line of the call that has just run, length bytes at lineAt, as a string. A short
   // ASCII line is compared with its slot's and takes its string, or is made and kept
-  // there; any other is decoded. lineBytes is then null, or the line's bytes when the
-  // string does not give them back (a sequence that is not UTF-8 reads as U+FFFD).
-  let lineBytes = null;
+  // there; any other is decoded.
   function lineOf(length) {
     const at = lineAt;
     const view = bytes;
-    lineBytes = null;
     if (length <= LINE_CACHED_MAX) {
       const slot = lineSlot(length, view[at], view[at + (length > LINE_SUFFIX_LENGTH ? length - LINE_SUFFIX_LENGTH - 1 : 0)]);
       const seen = lineTexts[slot];
@@ -350,14 +375,17 @@ export function wrapInstance(instance) {
         return line;
       }
     }
-    const line = decoder.decode(view.subarray(at, at + length));
-    if (line.indexOf('\uFFFD') !== -1) lineBytes = view.slice(at, at + length);
-    return line;
+    return decoder.decode(view.subarray(at, at + length));
   }
 
   function result(length) {
     const line = lineOf(length);
-    return new Result(line, lineBytes, status, status === 1 && line === errorLine);
+    const isError = status === 1 && line === errorLine;
+    if (length <= LINE_COPIED_MAX) {
+      return new Result(line, bytes.slice(lineAt, lineAt + length), status, isError, false);
+    }
+    const copy = line.indexOf('\uFFFD') === -1 ? null : bytes.slice(lineAt, lineAt + length);
+    return new Result(line, copy, status, isError, true);
   }
 
   // A page to start with, so that short calls never grow the memory.
