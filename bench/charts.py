@@ -169,7 +169,7 @@ def faces_chart(pyplot, rows, caption, out):
                   if workload in figures and figures[workload][1]]
         if leasts:
             axes.scatter([least for _, least in leasts], [p for p, _ in leasts], marker="|", s=60, color="black",
-                         zorder=3, label="C call + the face's floor" if w == 0 else None)
+                         zorder=3, label="C call + the face's floor (JavaScript: its floor, the call in it)" if w == 0 else None)
         for position, value in zip(positions, values):
             if value:
                 text = (f" {value:.0f} ns" if value < 1e3 else f" {value / 1e3:.1f} µs" if value < 1e6
