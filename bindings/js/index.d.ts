@@ -10,8 +10,8 @@ export type Argument = string | Uint8Array;
 /**
  * What one evaluation gives: the executable's line and exit status. The four fields are
  * the object's own, enumerable and read-only (the object is frozen), so a copy made by
- * spreading or by structuredClone has them all. bytes is made when first read (an
- * accessor), the same array from then on. JSON.stringify(result) gives line, status
+ * spreading or by structuredClone has them all. For a line past 64 bytes, bytes is made
+ * when first read (an accessor), the same array from then on. JSON.stringify(result) gives line, status
  * and isError, leaving the bytes out (a toJSON method on the prototype, which a copy does
  * not keep).
  */
