@@ -3,7 +3,8 @@
 # this stage checks that the bench preset still builds, warnings as errors, and that
 # bench/faces.sh builds and runs every face on a few hundred records, on the builds of the
 # stages before it (the Python package's tools, the JavaScript package's vintrel.wasm,
-# the SQL modules' headers and servers). No time is checked.
+# the SQL modules' headers and servers), the JavaScript rows in headless Chromium too (on
+# the same few hundred records, one start of the browser). No time is checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +12,7 @@ cd "$(dirname "$0")/.."
 # the earlier stages, named so that the stage says what it needs.
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends libbenchmark-dev python3-dev \
   python3-build python3-setuptools python3-wheel python3-venv sqlite3 libsqlite3-dev postgresql \
-  postgresql-server-dev-all >/dev/null
+  postgresql-server-dev-all nodejs chromium >/dev/null
 
 echo "== bench: the reader's summary divides each benchmark by its own number of texts"
 bench/per_text_test.sh

@@ -36,7 +36,7 @@ KINDS = {
 # The caption of a faces table: the line of bench/faces.sh's output that starts so.
 CAPTION = "Run: "
 # The workloads of bench/faces.sh in the order of the bars.
-WORKLOADS = ["gt 10 9.5 bigger yes no", "+ 7 5", "lt <300 digits> 1e300", "mixed records"]
+WORKLOADS = ["gt 10 9.5 bigger yes no", "+ 7 5", "lt <300 digits> 1e300", "mixed records", "non-ASCII texts"]
 # The tab-separated faces.tsv's columns, by the Markdown table's.
 TSV_COLUMNS = {"face": "Face", "workload": "Workload", "ns per evaluation": "Per evaluation", "floor ns": "Floor",
                "x C call": "× C call", "x C call + floor": "× (C call + floor)"}
@@ -160,7 +160,7 @@ def faces_chart(pyplot, rows, caption, out):
         dict(faces)[row["Face"]][row["Workload"]] = (nanoseconds(row["Per evaluation"]), least)
     figure, axes = pyplot.subplots(figsize=(8, 0.8 * len(faces) + 2.2))
     height = 0.8 / len(WORKLOADS)
-    colours = ["#2a6fb0", "#e08a1e", "#4c9a2a", "#8e4ca8"]
+    colours = ["#2a6fb0", "#e08a1e", "#4c9a2a", "#8e4ca8", "#c23b3b"]
     for w, workload in enumerate(WORKLOADS):
         positions = [f + w * height for f in range(len(faces))]
         values = [figures.get(workload, (0, ""))[0] for _, figures in faces]
@@ -169,7 +169,7 @@ def faces_chart(pyplot, rows, caption, out):
                   if workload in figures and figures[workload][1]]
         if leasts:
             axes.scatter([least for _, least in leasts], [p for p, _ in leasts], marker="|", s=60, color="black",
-                         zorder=3, label="C call + the face's floor" if w == 0 else None)
+                         zorder=3, label="C call + the face's floor (JavaScript: its floor, the call in it)" if w == 0 else None)
         for position, value in zip(positions, values):
             if value:
                 text = (f" {value:.0f} ns" if value < 1e3 else f" {value / 1e3:.1f} µs" if value < 1e6

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every way of calling vintrel, each beside its own floor, in one run: the same workloads
-# (bench/faces_workloads.py: gt 10 9.5 bigger yes no, + 7 5, lt <300 digits> 1e300, and
-# mixed records of tests/engines/make_records.py), RECORDS records each, in ROUNDS rounds;
+# (bench/faces_workloads.py: gt 10 9.5 bigger yes no, + 7 5, lt <300 digits> 1e300, mixed
+# records of tests/engines/make_records.py, and texts beyond ASCII), RECORDS records each,
+# in ROUNDS rounds;
 # each round measures every face and floor in turn, so that a change in the machine's load
 # touches them alike, and each figure is the median over the rounds of the CPU time per
 # evaluation:
@@ -13,8 +14,10 @@
 #   Python evaluate, evaluate_many    walk the row, take each argument's bytes, make one str
 #                                     per row (bindings/python/bench/python_floor.c,
 #                                     faces_python.py)
-#   JavaScript package, per call  the arguments into the module's memory and a string back
-#                                 (bindings/js/bench/faces_js.mjs)
+#   JavaScript package, per call  the arguments into the module's memory, the module's call
+#   (Node, headless Chromium)     and the line it wrote back as a string
+#                                 (bindings/js/bench/faces_js.mjs):
+#                                 the yardstick itself, the call included
 #   SQLite, PostgreSQL, per row   the same query over a built-in function of the same arity
 #                                 (bench/faces_sql.py)
 #
@@ -26,12 +29,14 @@
 #   bench/faces.sh                    RECORDS=200000 ROUNDS=5 SAMPLE=300 (process starts per
 #                                     workload and round)
 #   RECORDS=300 ROUNDS=1 bench/faces.sh     a small run: it builds and runs, its figures are noise
-#   PAGE=docs/performance.md bench/faces.sh  also writes the table into the page
+#   PAGE=docs/performance.md bench/faces.sh  also writes the table into the page; it needs
+#                                     every face (a face left out would drop its rows
+#                                     from the page), and refuses to start without one
 #
 # Needs cmake, g++, libbenchmark-dev and python3-dev (the bench preset); for the Python
 # package python3-build, python3-setuptools, python3-wheel and python3-venv; for the
 # JavaScript package node and its vintrel.wasm (cmake --workflow --preset wasm, or CI's js
-# stage); sqlite3, and postgresql (a server of its own, run as nobody when root; nothing
+# stage), and chromium for its rows in a browser (BROWSER=0 leaves them out); sqlite3, and postgresql (a server of its own, run as nobody when root; nothing
 # is installed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,6 +57,8 @@ RECORDS=${RECORDS:-200000}
 ROUNDS=${ROUNDS:-5}
 SAMPLE=${SAMPLE:-300}
 REQUIRE_ALL=${REQUIRE_ALL:-0}
+BROWSER=${BROWSER:-1}
+CHROMIUM=${VINTREL_CHROMIUM:-chromium}
 export LC_ALL=C
 
 # A command that fails ends the run (set -e); say which, as the output would not.
@@ -63,8 +70,16 @@ skip() {
   if [[ $REQUIRE_ALL == 1 ]]; then
     exit 1
   fi
+  if [[ -n ${PAGE:-} ]]; then
+    echo "faces.sh: PAGE=$PAGE needs every face: the page's tables would lose the rows of $1; nothing written" >&2
+    exit 1
+  fi
   skipped+=("$1")
 }
+if [[ -n ${PAGE:-} && $BROWSER != 1 ]]; then
+  echo "faces.sh: PAGE=$PAGE needs every face, the browser's rows too (BROWSER=1); nothing written" >&2
+  exit 1
+fi
 
 echo "== faces: the bench preset (faces_bench, the floors, the library, the filter, the SQL modules)"
 cmake --preset bench -DPython3_EXECUTABLE="$PYTHON" >/dev/null
@@ -122,6 +137,14 @@ else
   fi
   if [[ -f $JS_PACKAGE/lib/vintrel.wasm ]]; then
     rounds+=("node $JS_PACKAGE/bench/faces_js.mjs ${workloads[*]}")
+    if [[ $BROWSER != 1 ]]; then
+      echo "faces.sh: the JavaScript package in a browser left out (BROWSER=$BROWSER)" >&2
+    elif ! command -v "$CHROMIUM" >/dev/null; then
+      skip "the JavaScript package in Chromium" "no $CHROMIUM (Debian's chromium)"
+    else
+      rounds+=("node $JS_PACKAGE/bench/faces_js.mjs --browser ${workloads[*]}")
+      browser=$("$CHROMIUM" --version 2>/dev/null || echo "$CHROMIUM")
+    fi
   else
     skip "the JavaScript package" "no $JS_PACKAGE/lib/vintrel.wasm (cmake --workflow --preset wasm, then node $JS_PACKAGE/scripts/build.mjs)"
   fi
@@ -162,6 +185,9 @@ mkdir -p "$OUT"
   echo "date	$(date -u '+%Y-%m-%d %H:%M UTC')"
   echo "machine	$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(nproc) cores"
   echo "load at the start	$(cut -d' ' -f1-3 /proc/loadavg)"
+  if [[ -n ${browser:-} ]]; then
+    echo "browser	$browser, headless"
+  fi
   echo "records	$RECORDS"
   echo "rounds	$ROUNDS"
   echo "process starts	$SAMPLE"

@@ -3,7 +3,9 @@
 the rounds of the CPU time per evaluation, its floor's, and the ratios
 
     x C call          the face / the C call
-    x C call + floor  the face / (the C call + the face's floor): 1 is the least possible
+    x C call + floor  the face / (the C call + the face's floor): 1 is the least possible;
+                      for the JavaScript faces, whose floor makes the module's call itself,
+                      the face / its floor
     process / face    a process start of vintrel / the face: how many times faster
 
 Writes OUT/faces.tsv (the run's facts as "# key<TAB>value" lines, then the table) and
@@ -37,11 +39,20 @@ FACES = [
      "Python, one evaluation at a time", "`vintrel.evaluate()`"),
     ("python evaluate_many", "Python evaluate_many, per row", "python evaluate_many floor",
      "Python, a list or column of rows (pandas, Dask)", "`vintrel.evaluate_many()`"),
+    ("python evaluate list", "Python [evaluate(*r) for r in rows], per row", "python evaluate list floor",
+     "Python, a list of rows, each result kept", "`[vintrel.evaluate(*r) for r in rows]`"),
     ("python evaluate_many chunks", "Python evaluate_many, 2,000 rows a call", "python evaluate_many chunks floor",
      None, None),
     ("js", "JavaScript package, per call", "js floor",
-     "Node, a browser, a worker", "`evaluate()` of the npm package"),
+     "Node, one evaluation at a time", "`evaluate()` of the npm package"),
+    ("js line", "JavaScript package, evaluateLine", "js floor",
+     "Node, when only the line is needed", "`evaluateLine()` of the npm package"),
     ("js module", "JavaScript, the module's call alone", "js floor", None, None),
+    ("js browser", "JavaScript package in Chromium, per call", "js browser floor",
+     "a browser page or worker", "`evaluate()` of the npm package"),
+    ("js browser line", "JavaScript package in Chromium, evaluateLine", "js browser floor",
+     "a browser, when only the line is needed", "`evaluateLine()` of the npm package"),
+    ("js browser module", "JavaScript in Chromium, the module's call alone", "js browser floor", None, None),
     ("sqlite", "SQLite extension, per row", "sqlite floor",
      "a query in SQLite", "`vintrel()` of the SQLite extension"),
     ("postgresql", "PostgreSQL extension, per row", "postgresql floor",
@@ -49,10 +60,14 @@ FACES = [
 ]
 PAGE_BLOCKS = ("faces answer", "faces table")  # <!-- NAME: begin --> ... <!-- NAME: end -->
 WORKLOADS = [("gt", "gt 10 9.5 bigger yes no"), ("add", "+ 7 5"), ("digits", "lt <300 digits> 1e300"),
-             ("mixed", "mixed records")]
+             ("mixed", "mixed records"), ("text", "non-ASCII texts")]
 GOAL = 1.15  # a face's most, as a multiple of the C call plus its floor
+# The floors that make the module's call themselves: the face's yardstick is the floor
+# alone, and its goal at most 1.2 times it.
+FLOORS_WITH_THE_CALL = {"js floor", "js browser floor"}
+GOAL_WITH_THE_CALL = 1.2
 COLUMNS = ["face", "workload", "ns per evaluation", "floor ns", "x C call", "x C call + floor", "process / face",
-           "within 1.15"]
+           "within its goal"]
 
 
 def medians(raw):
@@ -74,9 +89,11 @@ def rows(median):
                 continue
             floor_ns = median.get((floor, workload)) if floor else None
             process = median.get(("process", workload))
-            to_floor = cost / (c_call + floor_ns) if floor_ns is not None else None
+            with_call = floor in FLOORS_WITH_THE_CALL
+            to_floor = None if floor_ns is None else cost / (floor_ns if with_call else c_call + floor_ns)
+            goal = GOAL_WITH_THE_CALL if with_call else GOAL
             # The goal is a face's; a row that explains another has none.
-            within = "" if to_floor is None or situation is None else "yes" if to_floor <= GOAL else "no"
+            within = "" if to_floor is None or situation is None else "yes" if to_floor <= goal else "no"
             table.append([label, workload_label, f"{cost:.1f}", "" if floor_ns is None else f"{floor_ns:.1f}",
                           f"{cost / c_call:,.2f}" if cost < 100 * c_call else f"{cost / c_call:,.0f}", "" if to_floor is None else f"{to_floor:.2f}",
                           "" if process is None else f"{process / cost:,.0f}", within])
@@ -112,6 +129,7 @@ def caption(facts):
     return (f"Run: {facts['date']} · {facts['machine']} · load average {facts['load at the start']} at the start, "
             f"{facts['load at the end']} at the end · {facts['records']} records per workload, median of "
             f"{facts['rounds']} rounds ({facts['process starts']} process starts per workload and round) · CPU time per evaluation"
+            + (" (in Chromium the page's clock: a browser has no CPU time)" if "browser" in facts else "")
             + (f" · left out: {facts['left out']}" if "left out" in facts else ""))
 
 
@@ -132,7 +150,7 @@ def main(arguments):
     first = [caption(facts) + ".", ""] + answer(median)
     second = [caption(facts) + ".", "",
               "| Face | Workload | Per evaluation | Floor | × C call | × (C call + floor) | Process start ÷ face "
-              "| Within 1.15 |",
+              "| Within its goal |",
               "|---|---|---:|---:|---:|---:|---:|---|"]
     for label, workload, cost, floor_ns, to_c, to_floor, process, within in table:
         second.append(f"| {label} | `{workload}` | {nanoseconds_text(float(cost))} | "

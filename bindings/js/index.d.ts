@@ -10,7 +10,8 @@ export type Argument = string | Uint8Array;
 /**
  * What one evaluation gives: the executable's line and exit status. The four fields are
  * the object's own, enumerable and read-only (the object is frozen), so a copy made by
- * spreading or by structuredClone has them all. JSON.stringify(result) gives line, status
+ * spreading or by structuredClone has them all. For a line past 64 bytes, bytes is made
+ * when first read (an accessor), the same array from then on. JSON.stringify(result) gives line, status
  * and isError, leaving the bytes out (a toJSON method on the prototype, which a copy does
  * not keep).
  */
@@ -40,6 +41,12 @@ export interface Vintrel {
    *   much again), or the memory cannot grow to hold them; the message names vintrel.
    */
   evaluate(argv: readonly Argument[]): Result;
+  /**
+   * The same evaluation, giving only the line as a string (result.line of evaluate()),
+   * without a result object: the quickest call, for a host that needs neither the bytes
+   * nor the status. The same arguments, checks and errors as evaluate().
+   */
+  evaluateLine(argv: readonly Argument[]): string;
   /** The module's version, "major.minor.patch". */
   readonly version: string;
 }

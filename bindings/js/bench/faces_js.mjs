@@ -1,107 +1,165 @@
-// The JavaScript face of bench/faces.sh, one round, in the process's CPU time per call:
+// The JavaScript face of bench/faces.sh, one round: the ways of faces_js_ways.mjs beside it
+// (the package's evaluate, its floor, the module's call alone) over every workload, in
+// Node or in headless Chromium. Prints face TAB workload TAB ns per call.
 //
-//   js        vintrel.evaluate(row) of the package (bindings/js) for each row
-//   js floor  the same loop over the floor: each argument written into the module's memory
-//             (a short ASCII string unit by unit, any other by TextEncoder.encodeInto) with
-//             its NUL and its pointer, and the bytes of an answer line read back from there
-//             into a string by TextDecoder; what any face over the module must do
-//   js module the arguments written as the floor writes them and the module's
-//             vintrel_evaluate called on them, nothing read back: with the floor, it shows
-//             what the evaluation costs as WebAssembly
+//   node bindings/js/bench/faces_js.mjs [--against OLD/api.js] WORKLOAD...
+//        in Node, in the process's CPU time; faces js, js floor, js module (js before)
+//   node bindings/js/bench/faces_js.mjs --browser [--against OLD/api.js] WORKLOAD...
+//        in headless Chromium (VINTREL_CHROMIUM names another browser), from a page that
+//        a server on 127.0.0.1 gives with the package's lib/api.js, its vintrel.wasm and
+//        the workloads; by the page's clock (performance.now(), a browser has no CPU
+//        time, the page is cross-origin isolated for its finer resolution); faces
+//        js browser, js browser floor, js browser module (js browser before)
 //
-// The rows are the workload's records as arrays of strings. Prints face TAB workload TAB
-// ns. Each way runs over the rows untimed first (at least WARM_CALLS calls), so that the
-// optimising compiler has done its work before the timed pass.
+// --against measures an earlier version of the package's lib/api.js beside this one, in
+// the same rounds, so that a change is measured before and after in one run:
 //
-//   node bindings/js/bench/faces_js.mjs WORKLOAD...
-import { readFileSync } from 'node:fs';
+//   git show HEAD~1:bindings/js/lib/api.js > /tmp/api-before.js
+//   node bindings/js/bench/faces_js.mjs --against /tmp/api-before.js build/bench/workloads/*.tsv
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+import { rowsOf, round, waysOver } from './faces_js_ways.mjs';
 
 const repository = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
-const { loadSync } = await import(join(repository, 'bindings', 'js', 'lib', 'node.mjs'));
-const vintrel = loadSync();
+const API = join(repository, 'bindings', 'js', 'lib', 'api.js');
+const MODULE = join(repository, 'bindings', 'js', 'lib', 'vintrel.wasm');
+const WAYS = join(repository, 'bindings', 'js', 'bench', 'faces_js_ways.mjs');
+const CHROMIUM = process.env.VINTREL_CHROMIUM ?? 'chromium';
+const BROWSER_TIMEOUT_MS = 30 * 60 * 1000;
 
-const SHORT_STRING = 32;
-const WARM_CALLS = 200000;
-const ANSWER = new TextEncoder().encode('result=12&copyright=Brellwin');
+const options = process.argv.slice(2);
+const browserAt = options.indexOf('--browser');
+const browser = browserAt !== -1;
+if (browser) options.splice(browserAt, 1);
+const againstAt = options.indexOf('--against');
+const against = againstAt === -1 ? null : options.splice(againstAt, 2)[1];
+if (against === undefined) {
+  console.error('faces_js.mjs: --against needs a file: an earlier bindings/js/lib/api.js');
+  process.exit(2);
+}
+const workloads = options.map((path) => [basename(path).split('.')[0], path]);
 
-// An instance of the package's module of its own, for the floor.
-const wasm = new WebAssembly.Module(readFileSync(join(repository, 'bindings', 'js', 'lib', 'vintrel.wasm')));
-const { exports } = new WebAssembly.Instance(wasm, {});
-const base = exports.vintrel_scratch();
-const encoder = new TextEncoder();
-const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
-exports.memory.grow(16);  // room for the longest record; the floor never grows it
-const bytes = new Uint8Array(exports.memory.buffer);
-const words = new Int32Array(exports.memory.buffer);
-bytes.set(ANSWER, base + 8192);
+if (!browser) {
+  const compiled = new WebAssembly.Module(readFileSync(MODULE));
+  const api = await import(pathToFileURL(API).href);
+  const before = against === null ? null : await import(pathToFileURL(resolve(against)).href);
+  const cpuNs = () => {
+    const { user, system } = process.cpuUsage();
+    return (user + system) * 1000;
+  };
+  const sink = round(waysOver(compiled, api, before), workloads.map(([name, path]) => [name, rowsOf(readFileSync(path, 'utf8'))]),
+                     cpuNs, (line) => console.log(line));
+  if (sink < 0) console.log(sink);
+} else {
+  await inBrowser();
+}
 
-// Writes the arguments and their pointers from base up; returns where the line may go.
-function layOut(argv) {
-  const count = argv.length;
-  let position = base + 4 * count + 4;
-  for (let i = 0; i < count; i++) {
-    const value = argv[i];
-    words[(base >>> 2) + i] = position;
-    let k = 0;
-    if (value.length <= SHORT_STRING) {
-      for (; k < value.length; k++) {
-        const unit = value.charCodeAt(k);
-        if (unit >= 0x80) break;
-        bytes[position + k] = unit;
-      }
-    }
-    if (k < value.length) {
-      position += k + encoder.encodeInto(value.slice(k), bytes.subarray(position + k)).written;
+// The page: the same ways, timed by the page's clock, each line posted back as it comes.
+function page(names, withBefore) {
+  return `<!doctype html>
+<meta charset="utf-8">
+<title>vintrel faces</title>
+<script type="module">
+import * as api from '/lib/api.js';
+import { rowsOf, round, waysOver } from '/bench/faces_js_ways.mjs';
+
+const post = (path, body) => fetch(path, { method: 'POST', body });
+try {
+  const compiled = await WebAssembly.compileStreaming(fetch('/lib/vintrel.wasm'));
+  const before = ${withBefore ? "await import('/before/api.js')" : 'null'};
+  const workloads = [];
+  for (const name of ${JSON.stringify(names)}) {
+    workloads.push([name, rowsOf(await (await fetch('/workloads/' + name)).text())]);
+  }
+  const lines = [];
+  const sink = round(waysOver(compiled, api, before, 'js browser'), workloads, () => performance.now() * 1e6,
+                     (line) => lines.push(line));
+  await post('/outcome', JSON.stringify({ lines, sink, isolated: self.crossOriginIsolated }));
+} catch (error) {
+  await post('/outcome', JSON.stringify({ error: String(error?.stack ?? error) }));
+}
+</script>
+`;
+}
+
+async function inBrowser() {
+  const files = {
+    '/lib/api.js': API,
+    '/bench/faces_js_ways.mjs': WAYS,
+    '/lib/vintrel.wasm': MODULE,
+    ...(against === null ? {} : { '/before/api.js': resolve(against) }),
+  };
+  for (const [name, path] of workloads) files[`/workloads/${name}`] = path;
+  const types = { js: 'text/javascript', mjs: 'text/javascript', wasm: 'application/wasm' };
+  let reported;
+  const outcome = new Promise((resolveOutcome) => { reported = resolveOutcome; });
+  const server = createServer((request, response) => {
+    const send = (status, type, body) => {
+      response.writeHead(status, {
+        'Content-Type': type, 'Cache-Control': 'no-store',
+        // Cross-origin isolation: performance.now() to some microseconds instead of 0.1 ms.
+        'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp',
+      });
+      response.end(body);
+    };
+    if (request.method === 'POST' && request.url === '/outcome') {
+      const chunks = [];
+      request.on('data', (chunk) => chunks.push(chunk));
+      request.on('end', () => {
+        send(204, 'text/plain', '');
+        reported(JSON.parse(Buffer.concat(chunks).toString('utf8')));
+      });
+    } else if (request.url === '/') {
+      send(200, 'text/html; charset=utf-8', page(workloads.map(([name]) => name), against !== null));
+    } else if (Object.hasOwn(files, request.url)) {
+      const path = files[request.url];
+      send(200, types[path.split('.').pop()] ?? 'text/plain; charset=utf-8', readFileSync(path));
     } else {
-      position += k;
+      send(404, 'text/plain', 'not here');
     }
-    bytes[position++] = 0;
+  });
+  await new Promise((resolveListen) => server.listen(0, '127.0.0.1', resolveListen));
+  const profile = mkdtempSync(join(tmpdir(), 'vintrel-faces-chromium-'));
+  // The flags of the package's browser test: nothing but 127.0.0.1 can be reached.
+  const chromium = spawn(CHROMIUM, [
+    '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--disable-default-apps', '--disable-extensions', '--no-default-browser-check', '--no-proxy-server',
+    '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
+    `--user-data-dir=${profile}`, `http://127.0.0.1:${server.address().port}/`,
+  ], { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+  let errors = '';
+  chromium.stderr.on('data', (chunk) => { errors += chunk; });
+  const exited = new Promise((resolveExit) => chromium.on('exit', (code, signal) => resolveExit({ code, signal })));
+  const failed = new Promise((resolveError) => chromium.on('error', resolveError));
+  let timer;
+  const result = await Promise.race([
+    outcome,
+    failed.then((error) => ({ error: `${CHROMIUM} did not start: ${error.message}` })),
+    exited.then(({ code, signal }) => ({ error: `${CHROMIUM} ended (${code ?? signal}) before the page reported:\n` +
+                                              errors.slice(-2000) })),
+    new Promise((resolveTimeout) => { timer = setTimeout(() => resolveTimeout({ error: 'no outcome in time' }), BROWSER_TIMEOUT_MS); }),
+  ]);
+  clearTimeout(timer);
+  // The browser's helper processes run in its process group and may outlive it.
+  try {
+    process.kill(-chromium.pid, 'SIGKILL');
+  } catch {
+    // Gone already.
   }
-  return position;
-}
-
-function floor(argv) {
-  layOut(argv);
-  return decoder.decode(bytes.subarray(base + 8192, base + 8192 + ANSWER.length));
-}
-
-function moduleCall(argv) {
-  const line = layOut(argv);
-  return exports.vintrel_evaluate(argv.length, base, line, base + 8192 - line, base + 4 * argv.length);
-}
-
-function unescape(field) {
-  return field.split('\\\\').map((part) => part.replaceAll('\\t', '\t').replaceAll('\\n', '\n')
-    .replaceAll('\\r', '\r')).join('\\');
-}
-
-function rowsOf(path) {
-  const lines = readFileSync(path, 'utf8').split('\n');
-  lines.pop();
-  return lines.map((line) => line.split('\t').map(unescape));
-}
-
-const cpuNs = () => {
-  const { user, system } = process.cpuUsage();
-  return (user + system) * 1000;
-};
-
-let sink = 0;
-const ways = [
-  ['js', (rows) => { for (const row of rows) sink += vintrel.evaluate(row).status; }],
-  ['js floor', (rows) => { for (const row of rows) sink += floor(row).length; }],
-  ['js module', (rows) => { for (const row of rows) sink += moduleCall(row); }],
-];
-for (const path of process.argv.slice(2)) {
-  const name = basename(path).split('.')[0];
-  const rows = rowsOf(path);
-  for (const [face, work] of ways) {
-    for (let calls = 0; calls < WARM_CALLS; calls += rows.length) work(rows);
-    const start = cpuNs();
-    work(rows);
-    console.log(`${face}\t${name}\t${((cpuNs() - start) / rows.length).toFixed(2)}`);
+  server.close();
+  rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  if (result.error !== undefined) {
+    console.error(`faces_js.mjs: in the browser: ${result.error}`);
+    process.exit(1);
   }
+  if (!result.isolated) {
+    console.error('faces_js.mjs: the page was not cross-origin isolated; its clock is coarser');
+  }
+  console.log(result.lines.join('\n'));
 }
-if (sink < 0) console.log(sink);

@@ -38,7 +38,7 @@ const ARGUMENTS_READ = 6;
 // most 11 characters: at most the arguments' bytes and this much more.
 const LINE_OVERHEAD_MAX = 64;
 
-// Strings up to this length are copied unit by unit, longer ones by TextEncoder, whose
+// Strings up to this length are encoded unit by unit, longer ones by TextEncoder, whose
 // call costs more than such a loop.
 const SHORT_STRING = 32;
 
@@ -56,8 +56,14 @@ const typedArrayBuffer = Object.getOwnPropertyDescriptor(TypedArrayPrototype, 'b
 const typedArrayByteOffset = Object.getOwnPropertyDescriptor(TypedArrayPrototype, 'byteOffset').get;
 
 // A string holds a lone surrogate when it is not well-formed UTF-16; TextEncoder would
-// silently turn it into U+FFFD, which is not what the caller gave.
+// silently turn it into U+FFFD, which is not what the caller gave. isWellFormed (Node 20,
+// browsers of 2023 on) answers without a regular expression; the expression finds where.
 const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+const stringIsWellFormed = String.prototype.isWellFormed;
+
+function isWellFormed(value) {
+  return stringIsWellFormed === undefined ? !LONE_SURROGATE.test(value) : stringIsWellFormed.call(value);
+}
 
 function describe(value) {
   if (value === null || value === undefined) return String(value);
@@ -82,8 +88,8 @@ function checkString(value, index) {
     throw new TypeError(`vintrel: argument ${index} holds a NUL character at index ${nul}; ` +
                         'no argument of a process can hold one');
   }
-  const surrogate = LONE_SURROGATE.exec(value);
-  if (surrogate !== null) {
+  if (!isWellFormed(value)) {
+    const surrogate = LONE_SURROGATE.exec(value);
     throw new TypeError(`vintrel: argument ${index} is not well-formed UTF-16 (a lone surrogate at index ` +
                         `${surrogate.index}) and has no UTF-8 form; pass a Uint8Array for exact bytes`);
   }
@@ -102,16 +108,40 @@ function nulByte(index, at) {
 }
 
 // What one evaluation gives: the line (decoded from the bytes), the line's bytes, the
-// status, and whether the line is the error line. The fields are the object's own,
-// enumerable and frozen, so that spreading, structuredClone and the types see the same
-// result; toJSON, on the prototype, leaves the bytes out of JSON.
+// status, and whether the line is the error line. The four fields are the object's own and
+// enumerable, in that order, and frozen, so that spreading, structuredClone and the types
+// see the same result; toJSON, on the prototype, leaves the bytes out of JSON.
+//
+// The bytes of a short line are copied into an array at once (in Node a typed array of at
+// most 64 bytes lives in the engine's heap and costs little). Past 64 bytes a typed array
+// takes an ArrayBuffer outside the heap, which costs more than the rest of a call, and
+// most callers never read it: there bytes is an accessor, also own and enumerable, that
+// makes the array on the first read, the same array from then on. A line that is UTF-8,
+// which its string tells (the decoder gives U+FFFD for every sequence that is not), is its
+// string encoded again, byte for byte; any other line's bytes are copied at once.
+const BYTES_MADE_ON_READ = { get: undefined, enumerable: true };
+
 class Result {
-  constructor(line, bytes, status, isError) {
+  #bytes = null;
+
+  // bytes: the line's bytes; with late, null for a line whose string gives them.
+  constructor(line, bytes, status, isError, late) {
     this.line = line;
-    this.bytes = bytes;
+    if (late) {
+      this.#bytes = bytes;
+      Object.defineProperty(this, 'bytes', BYTES_MADE_ON_READ);
+    } else {
+      this.bytes = bytes;
+    }
     this.status = status;
     this.isError = isError;
     Object.freeze(this);
+  }
+
+  static {
+    BYTES_MADE_ON_READ.get = function bytes() {
+      return this.#bytes ??= encoder.encode(this.line);
+    };
   }
 
   toJSON() {
@@ -119,15 +149,40 @@ class Result {
   }
 }
 
-// Lines decoded lately, by their bytes. Making a string from bytes costs the engine more
-// than the rest of a call (TextDecoder, like any other way, goes through the engine's
-// runtime to allocate and fill the string), and lines repeat: a comparison has two, its
-// two values. A short line has a slot, picked from its length and two of its bytes, that
-// keeps the last line which fell there with its string; a line found there byte for byte
-// takes that string. Strings cannot change, so sharing one is not visible to callers.
+// A short ASCII line as a string, or null when a byte is not ASCII: String.fromCharCode of
+// 16 bytes at a time. For short lines that is quicker than TextDecoder, in Node a little,
+// in Chromium several times (its decode costs some 400 ns whatever the length); past 64
+// bytes the decoder is as quick or quicker.
+function asciiLine(view, at, length) {
+  let text = '';
+  let i = 0;
+  for (; i + 16 <= length; i += 16) {
+    const p = at + i;
+    const b0 = view[p], b1 = view[p + 1], b2 = view[p + 2], b3 = view[p + 3];
+    const b4 = view[p + 4], b5 = view[p + 5], b6 = view[p + 6], b7 = view[p + 7];
+    const b8 = view[p + 8], b9 = view[p + 9], b10 = view[p + 10], b11 = view[p + 11];
+    const b12 = view[p + 12], b13 = view[p + 13], b14 = view[p + 14], b15 = view[p + 15];
+    if ((b0 | b1 | b2 | b3 | b4 | b5 | b6 | b7 | b8 | b9 | b10 | b11 | b12 | b13 | b14 | b15) & 0x80) return null;
+    text += String.fromCharCode(b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15);
+  }
+  for (; i < length; i++) {
+    const unit = view[at + i];
+    if (unit & 0x80) return null;
+    text += String.fromCharCode(unit);
+  }
+  return text;
+}
+
+// Short ASCII lines made lately. Making a string costs the engine more than comparing
+// bytes with one, and lines repeat: a comparison has two, its two values. A short ASCII
+// line has a slot, picked from its length and two of its bytes, that keeps the last line
+// which fell there; a line found there unit for byte takes that string. Strings cannot
+// change, so sharing one is not visible to callers. Longer lines, and lines with other
+// bytes, are decoded each time.
 const LINE_SLOTS = 64;  // a power of two
-const LINE_CACHED_MAX = 64;  // longer lines, from long arguments, are decoded each time
-const lineBytes = Array.from({ length: LINE_SLOTS }, () => new Uint8Array(0));
+// Lines up to this length have their bytes copied at once (see Result).
+const LINE_COPIED_MAX = 64;
+const LINE_CACHED_MAX = 64;
 const lineTexts = new Array(LINE_SLOTS).fill('');
 
 // A result line ends with "&copyright=Brellwin": the byte before it is the value's last.
@@ -137,23 +192,6 @@ const LINE_SUFFIX_LENGTH = 19;
 // value's last byte (lines of the same length that differ mostly differ there).
 function lineSlot(length, first, last) {
   return (length + 31 * first + 961 * last) & (LINE_SLOTS - 1);
-}
-
-// The string of a line that was not in its slot: decoded, and kept there with a copy of
-// its bytes (the caller may change the one it gets).
-function decodeAndKeep(copy, slot) {
-  const text = decoder.decode(copy);
-  lineBytes[slot] = copy.slice();
-  lineTexts[slot] = text;
-  return text;
-}
-
-function sameBytes(a, b) {
-  if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; i++) {
-    if (a[i] !== b[i]) return false;
-  }
-  return true;
 }
 
 // The evaluator over one instance of vintrel.wasm.
@@ -202,7 +240,7 @@ export function wrapInstance(instance) {
   // after the NUL. Bytes are copied, then the copy is checked, as it is what the module
   // reads: the length is read once and the view made here, so that neither a resizable
   // buffer nor another thread can change how much is copied. Short ASCII strings, the
-  // usual case, are checked and copied in one pass here; longer ones go to TextEncoder,
+  // usual case, and other short ones are encoded and checked in one pass here; longer ones go to TextEncoder,
   // into a destination no longer than they can need, and whose count of bytes written
   // tells whether anything but ASCII was there to check.
   function put(value, index, position) {
@@ -219,12 +257,32 @@ export function wrapInstance(instance) {
       const length = value.length;
       let i = 0;
       if (length <= SHORT_STRING) {
+        // UTF-8 by hand: a call of encodeInto costs more than this loop on a short string.
+        // A NUL or a lone surrogate stops it; the rest then goes the checked way below.
+        const view = bytes;
         for (; i < length; i++) {
           const unit = value.charCodeAt(i);
-          if (unit === 0 || unit >= 0x80) break;
-          bytes[position + i] = unit;
+          if (unit < 0x80) {
+            if (unit === 0) break;
+            view[position++] = unit;
+          } else if (unit < 0x800) {
+            view[position++] = 0xc0 | (unit >> 6);
+            view[position++] = 0x80 | (unit & 0x3f);
+          } else if (unit < 0xd800 || unit >= 0xe000) {
+            view[position++] = 0xe0 | (unit >> 12);
+            view[position++] = 0x80 | ((unit >> 6) & 0x3f);
+            view[position++] = 0x80 | (unit & 0x3f);
+          } else {
+            const low = value.charCodeAt(i + 1);  // NaN past the end
+            if (unit >= 0xdc00 || !(low >= 0xdc00 && low < 0xe000)) break;
+            const point = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+            view[position++] = 0xf0 | (point >> 18);
+            view[position++] = 0x80 | ((point >> 12) & 0x3f);
+            view[position++] = 0x80 | ((point >> 6) & 0x3f);
+            view[position++] = 0x80 | (point & 0x3f);
+            i++;
+          }
         }
-        position += i;
       }
       if (i < length) {
         const rest = i === 0 ? value : value.slice(i);
@@ -297,45 +355,56 @@ export function wrapInstance(instance) {
     return length;
   }
 
-  // The result of the call that has just run: its line is length bytes at lineAt. A short
-  // line is copied byte by byte and compared with its slot's on the way; a long one is
-  // copied by slice and decoded.
-  function result(length) {
+  // The line of the call that has just run, length bytes at lineAt, as a string. A short
+  // ASCII line is compared with its slot's and takes its string, or is made and kept
+  // there; any other is decoded.
+  function lineOf(length) {
     const at = lineAt;
     const view = bytes;
-    let copy;
-    let line;
-    if (length > LINE_CACHED_MAX) {
-      copy = view.slice(at, at + length);
-      line = decoder.decode(copy);
-    } else {
+    if (length <= LINE_CACHED_MAX) {
       const slot = lineSlot(length, view[at], view[at + (length > LINE_SUFFIX_LENGTH ? length - LINE_SUFFIX_LENGTH - 1 : 0)]);
-      const seen = lineBytes[slot];
-      let same = seen.length === length;
-      copy = new Uint8Array(length);
-      for (let i = 0; i < length; i++) {
-        const byte = view[at + i];
-        copy[i] = byte;
-        if (same && seen[i] !== byte) same = false;
+      const seen = lineTexts[slot];
+      let i = 0;
+      if (seen.length === length) {
+        while (i < length && view[at + i] === seen.charCodeAt(i)) i++;
       }
-      line = same ? lineTexts[slot] : decodeAndKeep(copy, slot);
+      if (i === length) return seen;
+      const line = asciiLine(view, at, length);
+      if (line !== null) {
+        lineTexts[slot] = line;
+        return line;
+      }
     }
-    return new Result(line, copy, status, status === 1 && sameBytes(copy, errorLine));
+    return decoder.decode(view.subarray(at, at + length));
+  }
+
+  function result(length) {
+    const line = lineOf(length);
+    const isError = status === 1 && line === errorLine;
+    if (length <= LINE_COPIED_MAX) {
+      return new Result(line, bytes.slice(lineAt, lineAt + length), status, isError, false);
+    }
+    const copy = line.indexOf('\uFFFD') === -1 ? null : bytes.slice(lineAt, lineAt + length);
+    return new Result(line, copy, status, isError, true);
   }
 
   // A page to start with, so that short calls never grow the memory.
   reserve(base + PAGE_SIZE);
 
   // The error line, from the empty vector, to tell it apart from result lines (which all
-  // end with "&copyright=Brellwin", and the error line does not).
+  // end with "&copyright=Brellwin", and the error line does not). It is ASCII, so a line
+  // whose string equals it has its bytes.
   const errorLength = run([]);
-  const errorLine = bytes.slice(lineAt, lineAt + errorLength);
+  const errorLine = decoder.decode(bytes.subarray(lineAt, lineAt + errorLength));
   const number = exports.vintrel_version_number() >>> 0;
   const version = `${Math.floor(number / 10000)}.${Math.floor(number / 100) % 100}.${number % 100}`;
 
   return Object.freeze({
     evaluate(argv) {
       return result(run(argv));
+    },
+    evaluateLine(argv) {
+      return lineOf(run(argv));
     },
     version,
   });

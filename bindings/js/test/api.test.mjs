@@ -109,6 +109,57 @@ test('the result: line, bytes, status and isError for each kind of line', () => 
   }
 });
 
+test('a result\'s shape: four own enumerable fields in order, frozen, bytes an array of its own once read', () => {
+  const long = 'x'.repeat(100);
+  const rows = [
+    [['+', '7', '5'], `result=12${SUFFIX}`],
+    [['assign', long, 'v'], `v=${long}${SUFFIX}`],                 // past the kept short lines
+    [['assign', 'gr\u00fc\u00dfe \u{1F600}', 'v'], `v=gr\u00fc\u00dfe \u{1F600}${SUFFIX}`],
+    [['assign', Uint8Array.of(0xff, 0x41), 'v'], `v=\uFFFDA${SUFFIX}`],  // bytes that are not UTF-8
+  ];
+  for (const [argv, line] of rows) {
+    const result = vintrel.evaluate(argv);
+    assert.deepEqual(Object.keys(result), ['line', 'bytes', 'status', 'isError']);
+    for (const key of Object.keys(result)) {
+      assert.ok(Object.hasOwn(result, key) && Object.prototype.propertyIsEnumerable.call(result, key), key);
+    }
+    assert.ok(Object.isFrozen(result));
+    assert.equal(JSON.stringify(result), JSON.stringify({ line, status: 0, isError: false }));
+    assert.throws(() => { result.bytes = new Uint8Array(0); }, TypeError);
+    // The same array on every read, with a buffer of its own, and the caller's to change.
+    const bytes = result.bytes;
+    assert.ok(bytes instanceof Uint8Array);
+    assert.equal(result.bytes, bytes);
+    assert.equal(bytes.byteOffset, 0);
+    assert.equal(bytes.buffer.byteLength, bytes.length);
+    assert.equal(result.line, line);
+    bytes[0] = 0x21;
+    assert.equal(result.bytes[0], 0x21);
+    assert.equal(result.line, line);
+    assert.equal(vintrel.evaluate(argv).bytes[0], line.charCodeAt(0));
+  }
+  // Bytes that are not UTF-8 come back exactly, though the line shows U+FFFD.
+  assert.deepEqual(vintrel.evaluate(['assign', Uint8Array.of(0xff, 0x41), 'v']).bytes,
+                   Uint8Array.of(...bytesOf('v='), 0xff, 0x41, ...bytesOf(SUFFIX)));
+  // A result that is not read until after later calls still has its own line's bytes.
+  const early = vintrel.evaluate(['assign', long, 'v']);
+  vintrel.evaluate(['assign', 'y'.repeat(100), 'w']);
+  assert.deepEqual(early.bytes, bytesOf(`v=${long}${SUFFIX}`));
+});
+
+test('evaluateLine gives evaluate\'s line, with the same checks', () => {
+  const rows = [
+    ['gt', '10', '9.5', 'bigger', 'yes', 'no'], ['+', '7', '5'], ['lt', '1234567890'.repeat(30), '1e300'],
+    ['assign', 'gr\u00fc\u00dfe', 'v'], ['assign', Uint8Array.of(0xff), 'v'], [], ['/', '7', '0'],
+  ];
+  for (const argv of rows) {
+    assert.equal(vintrel.evaluateLine(argv), vintrel.evaluate(argv).line, JSON.stringify(argv));
+  }
+  assert.throws(() => vintrel.evaluateLine(['gt', 10, 9.5]), /argument 1 is a number/);
+  assert.throws(() => vintrel.evaluateLine(['assign', 'x\uD800']), /lone surrogate at index 1/);
+  assert.throws(() => vintrel.evaluateLine('gt 1 2'), /the arguments must be an array/);
+});
+
 test('each result keeps its own bytes: later calls, larger ones included, change nothing', () => {
   const first = vintrel.evaluate(['assign', 'first', 'v']);
   const big = 'x'.repeat(300000);

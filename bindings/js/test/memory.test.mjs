@@ -55,11 +55,16 @@ test('a TextEncoder that fails on a long destination or reads short gives no wro
       return destination.length > 3 * source.length ? { read: 0, written: 0 } : encodeInto.call(this, source, destination);
     };
     checkRows(evaluator, 'bounded destination');
-    // An engine that stops half-way: refused, not evaluated on half an argument.
+    // An engine that stops half-way: refused, not evaluated on half an argument. Strings
+    // of at most 32 units are encoded without it, so rows of such strings still evaluate.
     TextEncoder.prototype.encodeInto = function (source, destination) {
       return encodeInto.call(this, source, destination.subarray(0, source.length >> 1));
     };
-    for (const [argv] of ROWS) {
+    for (const [argv, line] of ROWS) {
+      if (argv.every((text) => text.length <= 32)) {
+        assert.equal(evaluator.evaluate(argv).line, line, argv[0]);
+        continue;
+      }
       assert.throws(() => evaluator.evaluate(argv), (error) => error instanceof Error &&
                     /^vintrel: TextEncoder\.encodeInto copied \d+ of the \d+ UTF-16 units of argument \d/.test(error.message),
                     argv[0]);

@@ -4,7 +4,9 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
-import { moduleFile } from './support.mjs';
+import { join } from 'node:path';
+
+import { moduleFile, PACKAGE_DIR, REPOSITORY } from './support.mjs';
 
 const SIZE_LIMIT = 32 * 1024;
 
@@ -22,6 +24,19 @@ test('the module imports nothing and exports its memory and the evaluation', () 
 test(`the module is at most ${SIZE_LIMIT} bytes`, () => {
   const size = readFileSync(moduleFile()).length;
   assert.ok(size <= SIZE_LIMIT, `vintrel.wasm has ${size} bytes`);
+});
+
+test('the pages that state the module\'s size state it to the KB', () => {
+  const size = readFileSync(moduleFile()).length;
+  const pages = [
+    [join(REPOSITORY, 'docs', 'javascript.md'), /`vintrel\.wasm`, about (\d+) KB/],
+    [join(PACKAGE_DIR, 'README.md'), /module of some (\d+) KB/],
+  ];
+  for (const [page, statement] of pages) {
+    const stated = statement.exec(readFileSync(page, 'utf8'));
+    assert.ok(stated !== null, `${page} no longer says how large the module is in the words this test looks for`);
+    assert.equal(Number(stated[1]), Math.round(size / 1024), `${page} says ${stated[1]} KB; vintrel.wasm has ${size} bytes`);
+  }
 });
 
 test('the C API straight from the module: sizing without a buffer, nothing written to one too small', () => {

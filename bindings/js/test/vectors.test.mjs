@@ -16,8 +16,12 @@ const cases = vectors();
 const errorLine = cases.find((c) => c.group === 'end_to_end' && c.arguments.length === 0).line;
 const groups = [...new Set(cases.map((c) => c.group))];
 
+// The line as the types say: the bytes decoded as UTF-8, U+FFFD for what is not.
+const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
+
 function expectSame(result, c, how) {
   const where = `${c.group} ${describe(c.arguments)} (${how})`;
+  assert.equal(result.line, decoder.decode(c.line), `${where}: line as a string`);
   assert.equal(hexOf(result.bytes), hexOf(c.line), `${where}: line`);
   assert.equal(result.status, c.status, `${where}: status`);
   assert.equal(result.isError, hexOf(c.line) === hexOf(errorLine), `${where}: isError`);
@@ -42,6 +46,7 @@ for (const group of groups) {
       const strings = c.arguments.map(utf8String);
       if (strings.every((s) => s !== undefined)) {
         expectSame(vintrel.evaluate(strings), c, 'strings');
+        assert.equal(vintrel.evaluateLine(strings), decoder.decode(c.line), `${describe(strings)}: evaluateLine`);
         // Strings and bytes side by side.
         expectSame(vintrel.evaluate(strings.map((s, i) => (i % 2 === 0 ? s : c.arguments[i]))), c, 'mixed');
         asStrings++;

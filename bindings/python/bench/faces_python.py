@@ -2,6 +2,9 @@
 
   python evaluate             vintrel.evaluate(*row) for each row
   python evaluate floor       the same loop over the floor's one(*row)
+  python evaluate list        [vintrel.evaluate(*row) for row in rows], per row: the loop that
+                              keeps its results, like with like beside evaluate_many
+  python evaluate list floor  the same list over the floor's one(*row)
   python evaluate_many        vintrel.evaluate_many(rows), per row
   python evaluate_many floor  the floor's many(rows), per row
   python evaluate_many chunks (and floor) the same over the rows CHUNK_ROWS at a time: the
@@ -55,6 +58,12 @@ def each(function):
     return work
 
 
+def kept(function):
+    def work(rows):
+        return [function(*row) for row in rows]
+    return work
+
+
 def chunks(function):
     def work(rows):
         for start in range(0, len(rows), CHUNK_ROWS):
@@ -65,6 +74,7 @@ def chunks(function):
 def main():
     floor = load_floor(sys.argv[1])
     ways = [("python evaluate", each(vintrel.evaluate)), ("python evaluate floor", each(floor.one)),
+            ("python evaluate list", kept(vintrel.evaluate)), ("python evaluate list floor", kept(floor.one)),
             ("python evaluate_many", vintrel.evaluate_many), ("python evaluate_many floor", floor.many),
             ("python evaluate_many chunks", chunks(vintrel.evaluate_many)),
             ("python evaluate_many chunks floor", chunks(floor.many))]
