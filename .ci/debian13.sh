@@ -155,10 +155,10 @@ fi
 
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -qq --no-install-recommends debootstrap git >/dev/null
-grep -qxF "$readme_release" README.md && grep -qxF "$readme_dev" README.md || {
+if ! grep -qxF "$readme_release" README.md || ! grep -qxF "$readme_dev" README.md; then
   echo "debian13: the README no longer shows '$readme_release' and '$readme_dev'"
   exit 1
-}
+fi
 
 # What a killed run left.
 for stale in "$folder_prefix"*; do
