@@ -127,7 +127,8 @@ if [[ ${1:-} == parts ]]; then
       echo "python3: $(/usr/bin/python3 --version), setuptools $(/usr/bin/python3 -c "import setuptools; print(setuptools.__version__)")"
       echo "sqlite3: $(sqlite3 --version | cut -d" " -f1)"
       echo "postgres: $("$(pg_config --bindir)/postgres" --version)"
-      echo "clang: not used"'
+      clang=$(compgen -c clang- | grep -xE "clang-[0-9]+" | sort -V | tail -n 1 || true)
+      echo "clang: ${clang:+$($clang --version | head -n 1), }there for the PostgreSQL development files, not used"'
   }
 
   readme_release() {
