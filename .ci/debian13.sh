@@ -148,7 +148,9 @@ if [[ ${1:-} == parts ]]; then
   versions
   part "README: $readme_release" readme_release
   part "README: $readme_dev" inside "$readme_dev"
-  part .ci/python.sh inside 'bash .ci/python.sh'
+  # Debian 13's own python3 is the one interpreter here (no pyenv); the other claimed
+  # versions are the python stage's.
+  part .ci/python.sh inside 'VINTREL_PYTHON_VERSIONS=$(python3 -c "import sys; print(\"%d.%d\" % sys.version_info[:2])") bash .ci/python.sh'
   part .ci/sql.sh inside 'bash .ci/sql.sh'
   rm -f "$folder/part"
   exit 0
