@@ -22,7 +22,7 @@ def write_example(name, folder):
 def test_the_dask_example_gives_the_executables_answers(tmp_path):
     pytest.importorskip("distributed")
     pytest.importorskip("pandas")
-    example = write_example("dask_example.py", tmp_path)
+    example = write_example("dask_frame.py", tmp_path)
     answers_file = tmp_path / "answers.txt"
     done = subprocess.run([PYTHON, example, answers_file], cwd=tmp_path, stdout=subprocess.PIPE, text=True,
                           check=True, timeout=600)
