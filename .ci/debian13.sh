@@ -70,11 +70,16 @@ if [[ ${1:-} == parts ]]; then
     echo "$name $((SECONDS - start))" >>"$folder/times"
   }
 
+  # The builds inside use every core, whatever job count the stage was given: beside other
+  # stages, debootstrap and the installs take the first minutes, which leaves the builds
+  # the machine to themselves once the other stages have ended.
+  build_jobs=$(nproc)
+
   # inside <command>: a bash command line in the system, in a clean environment, from the
   # checkout's copy once it is there.
   inside() {
     chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-      DEBIAN_FRONTEND=noninteractive CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-}" \
+      DEBIAN_FRONTEND=noninteractive CMAKE_BUILD_PARALLEL_LEVEL="$build_jobs" \
       PYTEST_ADDOPTS="${PYTEST_ADDOPTS:-}" \
       bash -euo pipefail -c "cd $checkout 2>/dev/null || cd /; $1"
   }
