@@ -23,6 +23,7 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
+import { chromiumArguments } from '../test/support.mjs';
 import { rowsOf, round, waysOver } from './faces_js_ways.mjs';
 
 const repository = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
@@ -125,14 +126,9 @@ async function inBrowser() {
   });
   await new Promise((resolveListen) => server.listen(0, '127.0.0.1', resolveListen));
   const profile = mkdtempSync(join(tmpdir(), 'vintrel-faces-chromium-'));
-  // The flags of the package's browser test: nothing but 127.0.0.1 can be reached.
-  const chromium = spawn(CHROMIUM, [
-    '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--disable-default-apps', '--disable-extensions', '--no-default-browser-check', '--no-proxy-server',
-    '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
-    `--user-data-dir=${profile}`, `http://127.0.0.1:${server.address().port}/`,
-  ], { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+  // The package's browser test's arguments: nothing but 127.0.0.1 can be reached.
+  const chromium = spawn(CHROMIUM, chromiumArguments(profile, `http://127.0.0.1:${server.address().port}/`),
+    { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   let errors = '';
   chromium.stderr.on('data', (chunk) => { errors += chunk; });
   const exited = new Promise((resolveExit) => chromium.on('exit', (code, signal) => resolveExit({ code, signal })));

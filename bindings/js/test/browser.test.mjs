@@ -13,7 +13,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { hexOf, moduleFile, PACKAGE_DIR, vectors } from './support.mjs';
+import { chromiumArguments, hexOf, moduleFile, PACKAGE_DIR, vectors } from './support.mjs';
 
 const CHROMIUM = process.env.VINTREL_CHROMIUM ?? 'chromium';
 const TIMEOUT_MS = 120000;
@@ -114,14 +114,8 @@ test('headless Chromium gives the native bytes and status for every vector', asy
   const { address, port } = server.address();
   assert.equal(address, '127.0.0.1');
   const profile = mkdtempSync(join(tmpdir(), 'vintrel-chromium-'));
-  const browser = spawn(CHROMIUM, [
-    '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--disable-default-apps', '--disable-extensions', '--no-default-browser-check', '--no-proxy-server',
-    // No name resolves: nothing but 127.0.0.1 can be reached, whatever the browser tries.
-    '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
-    `--user-data-dir=${profile}`, `http://127.0.0.1:${port}/`,
-  ], { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+  const browser = spawn(CHROMIUM, chromiumArguments(profile, `http://127.0.0.1:${port}/`),
+    { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   let browserErrors = '';
   browser.stderr.on('data', (chunk) => { browserErrors += chunk; });
   const exited = new Promise((resolve) => browser.on('exit', (code, signal) => resolve({ code, signal })));

@@ -73,3 +73,16 @@ export function describe(argv) {
     return text.length > 60 ? `${text.slice(0, 40)}... (${text.length} characters)` : text;
   }));
 }
+
+// Headless Chromium's arguments for a page of ours on 127.0.0.1, with a fresh profile: no
+// name resolves, so nothing but 127.0.0.1 can be reached, whatever the browser tries, and
+// none of its background services start.
+export function chromiumArguments(profile, url) {
+  return [
+    '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--disable-default-apps', '--disable-extensions', '--no-default-browser-check', '--no-proxy-server',
+    '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
+    `--user-data-dir=${profile}`, url,
+  ];
+}
