@@ -623,19 +623,17 @@ fault_jobs=()
 (dask_sequence 2) >"$work/g2.log" 2>&1 &
 fault_jobs+=("$!:2:dask, one row after another")
 echo "$!" >>"$work/rows.pids" # for a later run, should this one be killed
+# start_fault <row function> <label> <fault>: the fault's row on the next group, in the
+# background.
 g=3
-for fault in "${parallel_faults[@]}"; do
-  (parallel_fault "$((50 + g))" "$g" "$fault") >"$work/g$g.log" 2>&1 &
-  fault_jobs+=("$!:$g:parallel-ssh $fault")
+start_fault() {
+  ("$1" "$((50 + g))" "$g" "$3") >"$work/g$g.log" 2>&1 &
+  fault_jobs+=("$!:$g:$2 $3")
   echo "$!" >>"$work/rows.pids"
   g=$((g + 1))
-done
-for fault in "${dask_faults[@]}"; do
-  (dask_fault "$((50 + g))" "$g" "$fault") >"$work/g$g.log" 2>&1 &
-  fault_jobs+=("$!:$g:dask $fault")
-  echo "$!" >>"$work/rows.pids"
-  g=$((g + 1))
-done
+}
+for fault in "${parallel_faults[@]}"; do start_fault parallel_fault parallel-ssh "$fault"; done
+for fault in "${dask_faults[@]}"; do start_fault dask_fault dask "$fault"; done
 
 # ---- Group 1: the rows one after another.
 cd "$work/g1"
